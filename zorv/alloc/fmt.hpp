@@ -1,0 +1,61 @@
+// Formatting into new strings:
+//
+//   zorv::String s = zorv::format("{} + {} = {}", 1, 2, 3);
+//   zorv::String t = zorv::to_string(value);       // its Display form
+//   zorv::write(sink, "x = {}", x);               // onto a fmt::Write, a String or a Formatter
+#pragma once
+
+#include "zorv/alloc/string.hpp"
+#include "zorv/core/fmt/format_string.hpp"
+
+namespace zorv {
+
+namespace fmt {
+// Renders `args` into a new string sized from the literal pieces; panics with "a
+// formatting trait implementation returned an error: Error" if a formatting
+// operation fails.
+ZORV_API String format(const Arguments& args);
+// The Display form of a value as a string; panics with "a Display implementation
+// returned an error unexpectedly: Error" if it fails.
+ZORV_API String to_string_erased(const void* value, FmtFn display);
+}  // namespace fmt
+
+template <class... Args>
+String format(fmt::FormatStr<Args...> fs, const Args&... args) {
+  fmt::internal::ArgStore<std::remove_cvref_t<Args>...> store(fs, args...);
+  return fmt::format(store.arguments(fs));
+}
+
+template <class T>
+  requires fmt::Implements<fmt::Display, T>
+String to_string(const T& value) {
+  return fmt::to_string_erased(&value, &fmt::internal::erased<fmt::Display, T>);
+}
+
+template <class W, class... Args>
+  requires std::is_base_of_v<fmt::Write, W>
+fmt::Result write(W& sink, fmt::FormatStr<Args...> fs, const Args&... args) {
+  fmt::internal::ArgStore<std::remove_cvref_t<Args>...> store(fs, args...);
+  return sink.write_fmt(store.arguments(fs));
+}
+template <class... Args>
+fmt::Result write(fmt::Formatter& f, fmt::FormatStr<Args...> fs, const Args&... args) {
+  fmt::internal::ArgStore<std::remove_cvref_t<Args>...> store(fs, args...);
+  return f.write_fmt(store.arguments(fs));
+}
+template <class... Args>
+fmt::Result write(String& s, fmt::FormatStr<Args...> fs, const Args&... args) {
+  fmt::internal::ArgStore<std::remove_cvref_t<Args>...> store(fs, args...);
+  fmt::StringWriter w(s);
+  return fmt::write(w, store.arguments(fs));
+}
+
+// The same with a newline appended.
+template <class W, class... Args>
+auto writeln(W& sink, fmt::FormatStr<Args...> fs, const Args&... args) {
+  auto r = write(sink, fs, args...);
+  if (r.is_err()) return r;
+  return write(sink, "\n");
+}
+
+}  // namespace zorv

@@ -1,0 +1,84 @@
+// `String`: an owned, growable UTF-8 string, a vector of bytes (first capacity 8,
+// doubling). Views of it are `Str`. `StringWriter` is the `fmt::Write` sink that
+// appends to a string.
+#pragma once
+
+#include "zorv/alloc/vec.hpp"
+
+namespace zorv {
+
+class String {
+ public:
+  String() = default;
+  static String with_capacity(usize capacity) { return String(Vec<u8>::with_capacity(capacity)); }
+  // A copy of `s`, with capacity equal to its length.
+  static String from(Str s) {
+    String out = with_capacity(s.len());
+    out.push_str(s);
+    return out;
+  }
+  // Takes bytes the caller guarantees to be UTF-8.
+  static String from_utf8_unchecked(Vec<u8>&& bytes) { return String(std::move(bytes)); }
+  String clone() const { return String(vec_.clone()); }
+
+  Str as_str() const { return Str(reinterpret_cast<const char*>(vec_.data()), vec_.len()); }
+  operator Str() const { return as_str(); }
+  operator std::string_view() const { return as_str(); }
+  const Vec<u8>& as_bytes() const { return vec_; }
+  // Gives up the string as its bytes.
+  Vec<u8> into_bytes() && { return std::move(vec_); }
+  const char* data() const { return reinterpret_cast<const char*>(vec_.data()); }
+  usize len() const { return vec_.len(); }
+  bool is_empty() const { return vec_.is_empty(); }
+  usize capacity() const { return vec_.capacity(); }
+
+  void push_str(Str s) {
+    vec_.reserve(s.len());
+    if (s.len()) std::memcpy(vec_.data() + vec_.len(), s.data(), s.len());
+    vec_.set_len(vec_.len() + s.len());
+  }
+  void push(char32_t c) {
+    char buf[4];
+    push_str(Str(buf, str::encode_utf8(c, buf)));
+  }
+  void clear() { vec_.clear(); }
+  void reserve(usize additional) { vec_.reserve(additional); }
+  void reserve_exact(usize additional) { vec_.reserve_exact(additional); }
+  zorv::Result<Unit, collections::TryReserveError> try_reserve(usize additional) {
+    return vec_.try_reserve(additional);
+  }
+  void shrink_to_fit() { vec_.shrink_to_fit(); }
+
+  friend bool operator==(const String& a, const String& b) { return a.as_str() == b.as_str(); }
+  friend bool operator==(const String& a, Str b) { return a.as_str() == b; }
+  friend bool operator==(const String& a, const char* b) { return a.as_str() == Str(b); }
+  friend auto operator<=>(const String& a, const String& b) { return a.as_str() <=> b.as_str(); }
+
+ private:
+  explicit String(Vec<u8>&& v) : vec_(std::move(v)) {}
+  Vec<u8> vec_;
+};
+
+namespace fmt {
+// Appends everything written to a string.
+class ZORV_API StringWriter final : public Write {
+ public:
+  explicit StringWriter(String& s) : s_(&s) {}
+  Result write_str(Str s) override;
+  Result write_char(char32_t c) override;
+
+ private:
+  String* s_;
+};
+
+template <>
+struct Display<String> {
+  static Result fmt(const String& s, Formatter& f) { return display_str(s.as_str(), f); }
+};
+template <>
+struct Debug<String> {
+  static Result fmt(const String& s, Formatter& f) { return debug_str(s.as_str(), f); }
+};
+}  // namespace fmt
+
+}  // namespace zorv

@@ -1,0 +1,9 @@
+#include "zorv/std/process.hpp"
+
+#include <cstdlib>
+
+namespace zorv::process {
+
+void abort() { std::abort(); }
+
+}  // namespace zorv::process

@@ -1,0 +1,49 @@
+#include "zorv/std/sys_common/util.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "zorv/std/sys_common/thread_info.hpp"
+
+namespace zorv::sys::unix {
+
+bool write_all_fd(int fd, const void* bytes, usize len) {
+  const char* p = static_cast<const char*>(bytes);
+  while (len > 0) {
+    ssize_t n = ::write(fd, p, len);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    p += n;
+    len -= usize(n);
+  }
+  return true;
+}
+
+fmt::Result FdWriter::write_str(Str s) {
+  if (write_all_fd(fd_, s.data(), s.len())) return Ok();
+  return Err(fmt::Error{});
+}
+
+}  // namespace zorv::sys::unix
+
+namespace zorv::sys_common::util {
+
+void dumb_print(const fmt::Arguments& args) {
+  sys::unix::FdWriter err(2);
+  (void)fmt::write(err, args);
+}
+
+void abort(const fmt::Arguments& args) {
+  dumb_print("fatal runtime error: {}\n", args);
+  std::abort();
+}
+
+void report_overflow() {
+  dumb_print("\nthread '{}' has overflowed its stack\n", thread_info::current_thread_name().unwrap_or("<unknown>"));
+}
+
+}  // namespace zorv::sys_common::util
