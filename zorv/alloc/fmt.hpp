@@ -21,7 +21,7 @@ ZORV_API String to_string_erased(const void* value, FmtFn display);
 }  // namespace fmt
 
 template <class... Args>
-String format(fmt::FormatStr<Args...> fs, const Args&... args) {
+[[gnu::always_inline]] inline String format(fmt::FormatStr<Args...> fs, const Args&... args) {
   fmt::internal::ArgStore<std::remove_cvref_t<Args>...> store(fs, args...);
   return fmt::format(store.arguments(fs));
 }
@@ -34,17 +34,17 @@ String to_string(const T& value) {
 
 template <class W, class... Args>
   requires std::is_base_of_v<fmt::Write, W>
-fmt::Result write(W& sink, fmt::FormatStr<Args...> fs, const Args&... args) {
+[[gnu::always_inline]] inline fmt::Result write(W& sink, fmt::FormatStr<Args...> fs, const Args&... args) {
   fmt::internal::ArgStore<std::remove_cvref_t<Args>...> store(fs, args...);
   return sink.write_fmt(store.arguments(fs));
 }
 template <class... Args>
-fmt::Result write(fmt::Formatter& f, fmt::FormatStr<Args...> fs, const Args&... args) {
+[[gnu::always_inline]] inline fmt::Result write(fmt::Formatter& f, fmt::FormatStr<Args...> fs, const Args&... args) {
   fmt::internal::ArgStore<std::remove_cvref_t<Args>...> store(fs, args...);
   return f.write_fmt(store.arguments(fs));
 }
 template <class... Args>
-fmt::Result write(String& s, fmt::FormatStr<Args...> fs, const Args&... args) {
+[[gnu::always_inline]] inline fmt::Result write(String& s, fmt::FormatStr<Args...> fs, const Args&... args) {
   fmt::internal::ArgStore<std::remove_cvref_t<Args>...> store(fs, args...);
   fmt::StringWriter w(s);
   return fmt::write(w, store.arguments(fs));

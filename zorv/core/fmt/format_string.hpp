@@ -17,6 +17,7 @@
 
 #include <source_location>
 #include <type_traits>
+#include <utility>
 
 #include "zorv/core/fmt/traits.hpp"
 
@@ -32,6 +33,7 @@ void error_format_string_placeholder_without_argument();
 void error_format_string_argument_never_used();
 void error_format_string_count_argument_is_not_an_integer();
 void error_format_string_too_many_placeholders_for_its_arguments();
+void error_format_string_too_long();
 void error_format_string_argument_lacks_Display();
 void error_format_string_argument_lacks_Debug();
 void error_format_string_argument_lacks_LowerHex();
@@ -61,12 +63,30 @@ constexpr CountFn count_fn_if() {
   else return nullptr;
 }
 
-// One entry of the argument record: which argument, and how it is formatted.
+// The parsed format string is kept small, since every call copies it onto the
+// caller's stack: pieces are offsets into the literal, and the formatting functions
+// are looked up by argument and interface when the record is built.
+inline constexpr u8 KIND_COUNT = u8(TRAIT_COUNT);  // a width or precision argument
+inline constexpr u8 KIND_NONE = KIND_COUNT + 1;    // an escaped brace: no argument at all
 struct Slot {
+  FmtFn fn = nullptr;  // the formatting function (null for a count)
   u8 arg = 0;
-  FmtFn fn = nullptr;        // the formatting function (null for a count)
-  CountFn count = nullptr;   // non-null: a count argument read through this
-  bool no_value = false;     // an escaped brace: no argument at all
+  u8 kind = 0;  // a Trait, KIND_COUNT or KIND_NONE
+  friend constexpr bool operator==(Slot, Slot) = default;
+};
+struct PieceRef {
+  u16 at = 0;
+  u16 len = 0;
+};
+struct PackedSpec {
+  char32_t fill = U' ';
+  u32 width = 0;
+  u32 precision = 0;
+  u8 slot = 0;
+  u8 align = ALIGN_UNKNOWN;
+  u8 flags = 0;
+  u8 width_tag = CountSpec::Unspecified;
+  u8 precision_tag = CountSpec::Unspecified;
 };
 }  // namespace internal
 
@@ -74,38 +94,45 @@ template <class... Args>
 class FormatString {
  public:
   static constexpr usize ARGS = sizeof...(Args);
-  // Room for placeholders: each argument used twice, plus escaped braces.
-  static constexpr usize CAPACITY = 2 * ARGS + 8;
+  // Room for placeholders: each argument used twice, plus four escaped braces.
+  static constexpr usize CAPACITY = 2 * ARGS + 4;
 
   template <usize N>
   consteval FormatString(const char (&s)[N], std::source_location loc = std::source_location::current())
-      : location_(panic::Location::from(loc)) {
+      : str_(s), location_(panic::Location::from(loc)) {
     usize n = 0;
     while (n < N && s[n] != '\0') ++n;
+    if (n > 0xFFFF) internal::error_format_string_too_long();
     parse(s, n);
   }
 
   constexpr const panic::Location& location() const { return location_; }
 
-  Str pieces_[CAPACITY + 1] = {};
-  ArgumentSpec specs_[CAPACITY] = {};
+  // The parsed form, read by internal::ArgStore.
+  const char* str_;
+  internal::PieceRef pieces_[CAPACITY + 1] = {};
   internal::Slot slots_[CAPACITY] = {};
-  usize npieces_ = 0;
-  usize nspecs_ = 0;  // placeholders
-  usize nslots_ = 0;
+  internal::PackedSpec specs_[CAPACITY] = {};
+  u8 npieces_ = 0;
+  u8 nspecs_ = 0;  // placeholders
+  u8 nslots_ = 0;
   bool has_specs_ = false;
   panic::Location location_;
 
+  // Each argument's count reader (for integers; null otherwise).
+  static constexpr internal::CountFn COUNTS[ARGS + 1] = {internal::count_fn_if<Args>()..., nullptr};
+
  private:
   using Tr = Trait;
-  static constexpr FmtFn FNS[ARGS + 1][TRAIT_COUNT] = {
-#define ZORV_FNS_ROW(T) {internal::TRAIT_FNS<T>[0], internal::TRAIT_FNS<T>[1], internal::TRAIT_FNS<T>[2], \
-                         internal::TRAIT_FNS<T>[3], internal::TRAIT_FNS<T>[4], internal::TRAIT_FNS<T>[5], \
-                         internal::TRAIT_FNS<T>[6], internal::TRAIT_FNS<T>[7], internal::TRAIT_FNS<T>[8]}
-      ZORV_FNS_ROW(Args)..., {}
-#undef ZORV_FNS_ROW
-  };
-  static constexpr internal::CountFn COUNTS[ARGS + 1] = {internal::count_fn_if<Args>()..., nullptr};
+
+  // Whether argument `arg` implements interface `t`, and its function for it. Only the
+  // function a placeholder names is instantiated.
+  template <usize... I>
+  static consteval FmtFn fn_of(usize arg, Tr t, std::index_sequence<I...>) {
+    FmtFn out = nullptr;
+    ((I == arg ? (out = internal::trait_fn<Args>(t)) : nullptr), ...);
+    return out;
+  }
 
   static consteval void lacks(Tr t) {
     switch (t) {
@@ -121,36 +148,38 @@ class FormatString {
     }
   }
 
-  consteval usize slot_for(internal::Slot want) {
-    for (usize i = 0; i < nslots_; ++i) {
-      const internal::Slot& s = slots_[i];
-      if (want.no_value ? s.no_value
-                        : !s.no_value && s.arg == want.arg && s.fn == want.fn && s.count == want.count)
-        return i;
-    }
+  consteval u8 slot_for(internal::Slot want) {
+    for (usize i = 0; i < nslots_; ++i)
+      if (slots_[i] == want) return u8(i);
     if (nslots_ == CAPACITY) internal::error_format_string_too_many_placeholders_for_its_arguments();
     slots_[nslots_] = want;
     return nslots_++;
   }
-  consteval usize value_slot(usize arg, Tr t, bool* used) {
+  consteval u8 value_slot(usize arg, Tr t, bool* used) {
     if (arg >= ARGS) internal::error_format_string_placeholder_without_argument();
-    FmtFn fn = FNS[arg][usize(t)];
+    FmtFn fn = fn_of(arg, t, std::make_index_sequence<ARGS>());
     if (fn == nullptr) lacks(t);
     used[arg] = true;
-    return slot_for({u8(arg), fn, nullptr, false});
+    return slot_for({fn, u8(arg), u8(t)});
   }
-  consteval usize count_slot(usize arg, bool* used) {
+  consteval u8 count_slot(usize arg, bool* used) {
     if (arg >= ARGS) internal::error_format_string_placeholder_without_argument();
     if (COUNTS[arg] == nullptr) internal::error_format_string_count_argument_is_not_an_integer();
     used[arg] = true;
-    return slot_for({u8(arg), nullptr, COUNTS[arg], false});
+    return slot_for({nullptr, u8(arg), internal::KIND_COUNT});
   }
-  consteval void push_piece(const char* s, usize from, usize to) {
-    pieces_[npieces_++] = Str(s + from, to - from);
-  }
-  consteval void push_spec(const ArgumentSpec& spec) {
+  consteval void push_piece(usize from, usize to) { pieces_[npieces_++] = {u16(from), u16(to - from)}; }
+  consteval void push_spec(const internal::PackedSpec& spec) {
     if (nspecs_ == CAPACITY) internal::error_format_string_too_many_placeholders_for_its_arguments();
     specs_[nspecs_++] = spec;
+  }
+  // "{{" or "}}": the piece keeps one brace, and a placeholder that writes nothing
+  // skips the other.
+  consteval void push_escape(usize piece_start, usize brace) {
+    push_piece(piece_start, brace + 1);
+    internal::PackedSpec spec;
+    spec.slot = slot_for({&internal::write_nothing, 0, internal::KIND_NONE});
+    push_spec(spec);
   }
 
   static consteval bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -165,25 +194,27 @@ class FormatString {
     for (usize k = 1; k < len; ++k) v = (v << 6) | (u8(s[i + k]) & 0x3F);
     return v;
   }
-  static consteval usize number(const char* s, usize* i, usize n) {
-    usize v = 0;
-    while (*i < n && is_digit(s[*i])) v = v * 10 + usize(s[(*i)++] - '0');
-    return v;
+  static consteval u32 number(const char* s, usize* i, usize n) {
+    u64 v = 0;
+    while (*i < n && is_digit(s[*i])) {
+      v = v * 10 + u64(s[(*i)++] - '0');
+      if (v > 0xFFFFFFFFu) internal::error_format_string_invalid_placeholder_options();
+    }
+    return u32(v);
   }
+  static consteval int align_of(char a) { return a == '<' ? 0 : a == '>' ? 1 : a == '^' ? 2 : -1; }
 
   consteval void parse(const char* s, usize n) {
     bool used[ARGS + 1] = {};
-    usize next_arg = 0;   // the implicit argument counter
+    usize next_arg = 0;  // the implicit argument counter
     usize piece_start = 0;
-    bool in_order = true;  // every placeholder is plain "{}"/"{:?}"-style and in order
+    bool in_order = true;  // every placeholder has default options and takes the next slot
     usize i = 0;
     while (i < n) {
       char c = s[i];
       if (c == '}') {
         if (i + 1 < n && s[i + 1] == '}') {
-          // "}}": the piece keeps one brace, and an empty placeholder skips the other.
-          push_piece(s, piece_start, i + 1);
-          push_spec(ArgumentSpec{slot_for({0, &internal::write_nothing, nullptr, true})});
+          push_escape(piece_start, i);
           in_order = false;
           i += 2;
           piece_start = i;
@@ -196,16 +227,15 @@ class FormatString {
         continue;
       }
       if (i + 1 < n && s[i + 1] == '{') {
-        push_piece(s, piece_start, i + 1);
-        push_spec(ArgumentSpec{slot_for({0, &internal::write_nothing, nullptr, true})});
+        push_escape(piece_start, i);
         in_order = false;
         i += 2;
         piece_start = i;
         continue;
       }
-      push_piece(s, piece_start, i);
+      push_piece(piece_start, i);
       ++i;  // past '{'
-      ArgumentSpec spec;
+      internal::PackedSpec spec;
       bool explicit_index = false;
       usize arg = 0;
       if (i < n && is_digit(s[i])) {
@@ -219,11 +249,9 @@ class FormatString {
         // [[fill]align]
         if (i < n && s[i] != '}') {
           usize clen = utf8_len(s[i]);
-          char after = i + clen < n ? s[i + clen] : '\0';
-          auto align_of = [](char a) -> int { return a == '<' ? 0 : a == '>' ? 1 : a == '^' ? 2 : -1; };
-          if (align_of(after) >= 0 && i + clen < n) {
+          if (i + clen < n && align_of(s[i + clen]) >= 0) {
             spec.fill = decode(s, i, clen);
-            spec.align = u8(align_of(after));
+            spec.align = u8(align_of(s[i + clen]));
             i += clen + 1;
           } else if (align_of(s[i]) >= 0) {
             spec.align = u8(align_of(s[i]));
@@ -233,31 +261,34 @@ class FormatString {
         if (i < n && s[i] == '+') spec.flags |= FLAG_SIGN_PLUS, ++i;
         else if (i < n && s[i] == '-') spec.flags |= FLAG_SIGN_MINUS, ++i;
         if (i < n && s[i] == '#') spec.flags |= FLAG_ALTERNATE, ++i;
-        if (i < n && s[i] == '0') {
-          // A '0' followed by '$' is the index of a width argument, not the flag.
-          if (!(i + 1 < n && s[i + 1] == '$')) spec.flags |= FLAG_SIGN_AWARE_ZERO_PAD, ++i;
-        }
+        // A '0' followed by '$' is the index of a width argument, not the flag.
+        if (i < n && s[i] == '0' && !(i + 1 < n && s[i + 1] == '$')) spec.flags |= FLAG_SIGN_AWARE_ZERO_PAD, ++i;
         if (i < n && is_digit(s[i])) {
-          usize v = number(s, &i, n);
+          u32 v = number(s, &i, n);
           if (i < n && s[i] == '$') {
             ++i;
-            spec.width = {CountSpec::FromArgument, count_slot(v, used)};
+            spec.width_tag = CountSpec::FromArgument;
+            spec.width = count_slot(v, used);
           } else {
-            spec.width = {CountSpec::Literal, v};
+            spec.width_tag = CountSpec::Literal;
+            spec.width = v;
           }
         }
         if (i < n && s[i] == '.') {
           ++i;
           if (i < n && s[i] == '*') {
             ++i;
-            spec.precision = {CountSpec::FromArgument, count_slot(next_arg++, used)};
+            spec.precision_tag = CountSpec::FromArgument;
+            spec.precision = count_slot(next_arg++, used);
           } else if (i < n && is_digit(s[i])) {
-            usize v = number(s, &i, n);
+            u32 v = number(s, &i, n);
             if (i < n && s[i] == '$') {
               ++i;
-              spec.precision = {CountSpec::FromArgument, count_slot(v, used)};
+              spec.precision_tag = CountSpec::FromArgument;
+              spec.precision = count_slot(v, used);
             } else {
-              spec.precision = {CountSpec::Literal, v};
+              spec.precision_tag = CountSpec::Literal;
+              spec.precision = v;
             }
           } else {
             internal::error_format_string_invalid_placeholder_options();
@@ -265,8 +296,7 @@ class FormatString {
         }
         if (i < n && s[i] != '}') {
           char t = s[i++];
-          bool hex_debug = i < n && s[i] == '?' && (t == 'x' || t == 'X');
-          if (hex_debug) {
+          if ((t == 'x' || t == 'X') && i < n && s[i] == '?') {
             ++i;
             trait = Tr::Debug;
             spec.flags |= t == 'x' ? FLAG_DEBUG_LOWER_HEX : FLAG_DEBUG_UPPER_HEX;
@@ -281,18 +311,18 @@ class FormatString {
           else internal::error_format_string_invalid_placeholder_options();
         }
         defaults = spec.fill == U' ' && spec.align == ALIGN_UNKNOWN && spec.flags == 0 &&
-                   spec.width.tag == CountSpec::Unspecified && spec.precision.tag == CountSpec::Unspecified;
+                   spec.width_tag == CountSpec::Unspecified && spec.precision_tag == CountSpec::Unspecified;
       }
       if (i >= n) internal::error_format_string_unterminated_placeholder();
       if (s[i] != '}') internal::error_format_string_invalid_placeholder_options();
       ++i;
       if (!explicit_index) arg = next_arg++;
-      spec.position = value_slot(arg, trait, used);
-      if (!defaults || spec.position != nspecs_) in_order = false;
+      spec.slot = value_slot(arg, trait, used);
+      if (!defaults || spec.slot != nspecs_) in_order = false;
       push_spec(spec);
       piece_start = i;
     }
-    if (piece_start < n) push_piece(s, piece_start, n);
+    if (piece_start < n) push_piece(piece_start, n);
     for (usize a = 0; a < ARGS; ++a)
       if (!used[a]) internal::error_format_string_argument_never_used();
     // The fast path: placeholder i formats slot i with default options.
@@ -301,30 +331,59 @@ class FormatString {
 };
 
 namespace internal {
-// The run-time half: the argument record of one call, built on the caller's stack.
+// Storage for up to N values, left uninitialised until written.
+template <class T, usize N>
+struct Uninit {
+  union {
+    T items[N];
+  };
+  Uninit() {}
+};
+
+// The run-time half: the argument record of one call, built on the caller's stack
+// from the parsed format string and the arguments' addresses.
 template <class... Args>
 struct ArgStore {
   using FS = FormatString<Args...>;
-  ArgumentV1 slots[FS::CAPACITY];
+  Uninit<Str, FS::CAPACITY + 1> pieces;
+  Uninit<ArgumentSpec, FS::CAPACITY> specs;
+  Uninit<ArgumentV1, FS::CAPACITY> slots;
   usize counts[FS::CAPACITY];
+  u8 npieces, nspecs, nslots;
+  bool has_specs;
 
-  ArgStore(const FS& fs, const Args&... args) {
+  [[gnu::always_inline]] ArgStore(const FS& fs, const Args&... args)
+      : npieces(fs.npieces_), nspecs(fs.nspecs_), nslots(fs.nslots_), has_specs(fs.has_specs_) {
     const void* ptrs[] = {static_cast<const void*>(&args)..., nullptr};
-    for (usize i = 0; i < fs.nslots_; ++i) {
-      const Slot& s = fs.slots_[i];
-      if (s.count != nullptr) {
-        counts[i] = s.count(ptrs[s.arg]);
-        slots[i] = {&counts[i], &usize_marker};
+    for (usize i = 0; i < npieces; ++i)
+      new (&pieces.items[i]) Str(fs.str_ + fs.pieces_[i].at, fs.pieces_[i].len);
+    for (usize i = 0; i < nslots; ++i) {
+      Slot s = fs.slots_[i];
+      if (s.kind == KIND_COUNT) {
+        counts[i] = FS::COUNTS[s.arg](ptrs[s.arg]);
+        slots.items[i] = {&counts[i], &usize_marker};
       } else {
-        slots[i] = {s.no_value ? nullptr : ptrs[s.arg], s.fn};
+        slots.items[i] = {ptrs[s.arg], s.fn};
+      }
+    }
+    if (has_specs) {
+      for (usize i = 0; i < nspecs; ++i) {
+        const PackedSpec& p = fs.specs_[i];
+        ArgumentSpec& a = *new (&specs.items[i]) ArgumentSpec;
+        a.position = p.slot;
+        a.fill = p.fill;
+        a.align = p.align;
+        a.flags = p.flags;
+        a.width = {CountSpec::Tag(p.width_tag), p.width};
+        a.precision = {CountSpec::Tag(p.precision_tag), p.precision};
       }
     }
   }
-  Arguments arguments(const FS& fs) const {
-    Slice<const Str> pieces(fs.pieces_, fs.npieces_);
-    Slice<const ArgumentV1> args(slots, fs.nslots_);
-    if (!fs.has_specs_) return Arguments::new_v1(pieces, args);
-    return Arguments::new_v1_formatted(pieces, args, Slice<const ArgumentSpec>(fs.specs_, fs.nspecs_));
+  [[gnu::always_inline]] Arguments arguments(const FS&) const {
+    Slice<const Str> p(pieces.items, npieces);
+    Slice<const ArgumentV1> a(slots.items, nslots);
+    if (!has_specs) return Arguments::new_v1(p, a);
+    return Arguments::new_v1_formatted(p, a, Slice<const ArgumentSpec>(specs.items, nspecs));
   }
 };
 }  // namespace internal
@@ -332,6 +391,6 @@ struct ArgStore {
 // The format-string parameter of the formatting front doors: deduction happens on
 // the arguments, the string is checked against them.
 template <class... Args>
-using FormatStr = FormatString<std::type_identity_t<std::remove_cvref_t<Args>>...>;
+using FormatStr = const FormatString<std::type_identity_t<std::remove_cvref_t<Args>>...>&;
 
 }  // namespace zorv::fmt

@@ -77,12 +77,22 @@ constexpr FmtFn fn_if() {
   if constexpr (Implements<Tr, T>) return &erased<Tr, T>;
   else return nullptr;
 }
-// The formatting functions of T for each interface, null where T lacks one.
+// The formatting function of T for interface `t`, null where T lacks it.
 template <class T>
-inline constexpr FmtFn TRAIT_FNS[TRAIT_COUNT] = {
-    fn_if<Display, T>(),  fn_if<Debug, T>(),    fn_if<LowerHex, T>(),
-    fn_if<UpperHex, T>(), fn_if<Octal, T>(),    fn_if<Binary, T>(),
-    fn_if<LowerExp, T>(), fn_if<UpperExp, T>(), fn_if<Pointer, T>()};
+consteval FmtFn trait_fn(Trait t) {
+  switch (t) {
+    case Trait::Display: return fn_if<Display, T>();
+    case Trait::Debug: return fn_if<Debug, T>();
+    case Trait::LowerHex: return fn_if<LowerHex, T>();
+    case Trait::UpperHex: return fn_if<UpperHex, T>();
+    case Trait::Octal: return fn_if<Octal, T>();
+    case Trait::Binary: return fn_if<Binary, T>();
+    case Trait::LowerExp: return fn_if<LowerExp, T>();
+    case Trait::UpperExp: return fn_if<UpperExp, T>();
+    case Trait::Pointer: return fn_if<Pointer, T>();
+  }
+  return nullptr;
+}
 }  // namespace internal
 
 template <class T>
