@@ -60,6 +60,18 @@ void BM_u64_display_fmt(benchmark::State& state) {
 }
 
 void BM_u64_digits_zorv(benchmark::State& state) {
+  char buf[40];
+  for (auto _ : state) {
+    for (zorv::u64 v : VALUES) {
+      char* start = zorv::fmt::num::write_u64(v, buf + sizeof buf);
+      benchmark::DoNotOptimize(start);
+      benchmark::DoNotOptimize(buf);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * VALUES.size());
+}
+// The Display routine on a formatter, without a format string.
+void BM_u64_fmt_u64_zorv(benchmark::State& state) {
   BufferSink sink;
   zorv::fmt::Formatter f(sink);
   for (auto _ : state) {
@@ -146,6 +158,7 @@ BENCHMARK(BM_u64_display_zorv);
 BENCHMARK(BM_u64_display_fmt);
 BENCHMARK(BM_u64_digits_zorv);
 BENCHMARK(BM_u64_digits_to_chars);
+BENCHMARK(BM_u64_fmt_u64_zorv);
 BENCHMARK(BM_u128_display_zorv);
 BENCHMARK(BM_u128_display_fmt);
 BENCHMARK(BM_format_new_string_zorv);

@@ -2,6 +2,58 @@
 
 namespace zorv::fmt {
 
+namespace {
+// Renders into a stack buffer first and allocates the string once at the end. The
+// capacity it ends with is the one growing the string piece by piece would have
+// given (the estimate, then the vector growth policy), so the result is the same as
+// writing into the string directly, with one allocation instead of several.
+class StagedString final : public Write {
+ public:
+  explicit StagedString(usize capacity) : cap_(capacity) {}
+
+  Result write_str(Str s) override {
+    grow_for(s.len());
+    if (spilled_) {
+      out_.push_str(s);
+    } else if (len_ + s.len() <= sizeof stack_) {
+      std::memcpy(stack_ + len_, s.data(), s.len());
+    } else {
+      spill();
+      out_.push_str(s);
+    }
+    len_ += s.len();
+    return Ok();
+  }
+
+  String finish() && {
+    if (spilled_) return std::move(out_);
+    String s = String::with_capacity(cap_);
+    s.push_str(Str(stack_, len_));
+    return s;
+  }
+
+ private:
+  // The string's capacity after reserving room for n more bytes.
+  void grow_for(usize n) {
+    if (cap_ - len_ >= n) return;
+    usize required = len_ + n;
+    usize cap = cap_ * 2 > required ? cap_ * 2 : required;
+    cap_ = cap < 8 ? 8 : cap;
+  }
+  void spill() {
+    out_ = String::with_capacity(cap_);
+    out_.push_str(Str(stack_, len_));
+    spilled_ = true;
+  }
+
+  char stack_[256];
+  usize len_ = 0;
+  usize cap_;
+  bool spilled_ = false;
+  String out_;
+};
+}  // namespace
+
 String format(const Arguments& args) {
   usize pieces_len = 0;
   for (Str p : args.pieces) pieces_len += p.len();
@@ -11,10 +63,9 @@ String format(const Arguments& args) {
     if (args.pieces[0].is_empty() && pieces_len < 16) capacity = 0;
     else if (__builtin_mul_overflow(pieces_len, usize(2), &capacity)) capacity = 0;
   }
-  String s = String::with_capacity(capacity);
-  StringWriter w(s);
-  write(w, args).expect("a formatting trait implementation returned an error");
-  return s;
+  StagedString staged(capacity);
+  write(staged, args).expect("a formatting trait implementation returned an error");
+  return std::move(staged).finish();
 }
 
 String to_string_erased(const void* value, FmtFn display) {

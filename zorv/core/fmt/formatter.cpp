@@ -116,6 +116,9 @@ Result Formatter::pad(Str s) {
 }
 
 Result Formatter::pad_integral(bool is_nonnegative, Str prefix, Str digits) {
+  // The common case: no width, no sign, no prefix.
+  if (width_.is_none() && is_nonnegative && !(flags_ & (FLAG_SIGN_PLUS | FLAG_ALTERNATE)))
+    return buf_->write_str(digits);
   usize width_needed = digits.len();
   char32_t sign = 0;
   if (!is_nonnegative) {

@@ -96,8 +96,8 @@ DivRem udiv_1e19(u128 n) {
 
 }  // namespace
 
-Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
-  char buf[DEC_BUF];
+char* write_u64(u64 n, char* end) {
+  char* buf = end - DEC_BUF;
   usize curr = DEC_BUF;
   while (n >= 10000) {
     u64 r = n % 10000;
@@ -112,7 +112,13 @@ Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
     n /= 100;
   }
   put_last(buf, &curr, n);
-  return f.pad_integral(is_nonnegative, "", Str(buf + curr, DEC_BUF - curr));
+  return buf + curr;
+}
+
+Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
+  char buf[DEC_BUF];
+  char* start = write_u64(n, buf + DEC_BUF);
+  return f.pad_integral(is_nonnegative, "", Str(start, usize(buf + DEC_BUF - start)));
 }
 
 Result fmt_u128(u128 n, bool is_nonnegative, Formatter& f) {

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs with apt whatever this Debian machine lacks to build, test and benchmark
+# the library. Safe to run again: it installs only missing packages.
+set -euo pipefail
+
+packages=(g++ clang cmake ninja-build pkgconf python3 libgtest-dev libgmock-dev libbenchmark-dev
+          libfmt-dev libabsl-dev libfast-float-dev libdouble-conversion-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+echo "installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
