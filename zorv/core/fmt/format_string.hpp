@@ -72,7 +72,9 @@ struct Slot {
   FmtFn fn = nullptr;  // the formatting function (null for a count)
   u8 arg = 0;
   u8 kind = 0;  // a Trait, KIND_COUNT or KIND_NONE
-  friend constexpr bool operator==(Slot, Slot) = default;
+  // The function follows from the argument and the kind. (Function addresses are
+  // not compared: some builds cannot compare them at compile time.)
+  constexpr bool same_as(Slot o) const { return arg == o.arg && kind == o.kind; }
 };
 struct PieceRef {
   u16 at = 0;
@@ -133,6 +135,12 @@ class FormatString {
     ((I == arg ? (out = internal::trait_fn<Args>(t)) : nullptr), ...);
     return out;
   }
+  template <usize... I>
+  static consteval bool implements(usize arg, Tr t, std::index_sequence<I...>) {
+    bool out = false;
+    ((I == arg ? (out = internal::implements_trait<Args>(t)) : false), ...);
+    return out;
+  }
 
   static consteval void lacks(Tr t) {
     switch (t) {
@@ -150,17 +158,16 @@ class FormatString {
 
   consteval u8 slot_for(internal::Slot want) {
     for (usize i = 0; i < nslots_; ++i)
-      if (slots_[i] == want) return u8(i);
+      if (slots_[i].same_as(want)) return u8(i);
     if (nslots_ == CAPACITY) internal::error_format_string_too_many_placeholders_for_its_arguments();
     slots_[nslots_] = want;
     return nslots_++;
   }
   consteval u8 value_slot(usize arg, Tr t, bool* used) {
     if (arg >= ARGS) internal::error_format_string_placeholder_without_argument();
-    FmtFn fn = fn_of(arg, t, std::make_index_sequence<ARGS>());
-    if (fn == nullptr) lacks(t);
+    if (!implements(arg, t, std::make_index_sequence<ARGS>())) lacks(t);
     used[arg] = true;
-    return slot_for({fn, u8(arg), u8(t)});
+    return slot_for({fn_of(arg, t, std::make_index_sequence<ARGS>()), u8(arg), u8(t)});
   }
   consteval u8 count_slot(usize arg, bool* used) {
     if (arg >= ARGS) internal::error_format_string_placeholder_without_argument();

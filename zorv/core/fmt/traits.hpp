@@ -77,6 +77,22 @@ constexpr FmtFn fn_if() {
   if constexpr (Implements<Tr, T>) return &erased<Tr, T>;
   else return nullptr;
 }
+// Whether T implements interface `t`.
+template <class T>
+consteval bool implements_trait(Trait t) {
+  switch (t) {
+    case Trait::Display: return Implements<Display, T>;
+    case Trait::Debug: return Implements<Debug, T>;
+    case Trait::LowerHex: return Implements<LowerHex, T>;
+    case Trait::UpperHex: return Implements<UpperHex, T>;
+    case Trait::Octal: return Implements<Octal, T>;
+    case Trait::Binary: return Implements<Binary, T>;
+    case Trait::LowerExp: return Implements<LowerExp, T>;
+    case Trait::UpperExp: return Implements<UpperExp, T>;
+    case Trait::Pointer: return Implements<Pointer, T>;
+  }
+  return false;
+}
 // The formatting function of T for interface `t`, null where T lacks it.
 template <class T>
 consteval FmtFn trait_fn(Trait t) {

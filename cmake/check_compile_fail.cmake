@@ -1,0 +1,28 @@
+# Compiles each case of tests/compile_fail/cases.txt and requires the compilation to
+# fail with the expected text in the diagnostics: malformed format strings and
+# mismatched arguments are compile errors that name the fault.
+file(STRINGS ${ROOT}/tests/compile_fail/cases.txt lines)
+set(failures "")
+set(n 0)
+foreach(line ${lines})
+  if(line MATCHES "^#" OR line STREQUAL "")
+    continue()
+  endif()
+  string(REGEX MATCH "^(.*[^ ]) +\\| +(.*)$" _ "${line}")
+  set(call "${CMAKE_MATCH_1}")
+  set(expect "${CMAKE_MATCH_2}")
+  math(EXPR n "${n} + 1")
+  set(src ${OUT}/case_${n}.cpp)
+  file(WRITE ${src} "#include \"zorv/alloc/fmt.hpp\"\nstruct NoDebug {};\nvoid f() { (void)${call}; }\n")
+  execute_process(COMMAND ${CXX} -std=c++20 -fsyntax-only -I${ROOT} ${src}
+                  RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)
+  if(rc EQUAL 0)
+    string(APPEND failures "  compiled but must not: ${call}\n")
+  elseif(NOT err MATCHES "${expect}")
+    string(APPEND failures "  ${call}: error does not mention ${expect}\n")
+  endif()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "format-string compile checks:\n${failures}")
+endif()
+message(STATUS "${n} malformed format calls rejected with their named errors")
