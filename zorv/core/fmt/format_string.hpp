@@ -148,6 +148,12 @@ class FormatString {
   consteval void push_piece(const char* s, usize from, usize to) {
     pieces_[npieces_++] = Str(s + from, to - from);
   }
+  // The empty placeholder that stands between the two halves of an escaped brace.
+  consteval void push_escaped_brace() {
+    ArgumentSpec spec;
+    spec.position = slot_for({0, &internal::write_nothing, nullptr, true});
+    push_spec(spec);
+  }
   consteval void push_spec(const ArgumentSpec& spec) {
     if (nspecs_ == CAPACITY) internal::error_format_string_too_many_placeholders_for_its_arguments();
     specs_[nspecs_++] = spec;
@@ -183,7 +189,7 @@ class FormatString {
         if (i + 1 < n && s[i + 1] == '}') {
           // "}}": the piece keeps one brace, and an empty placeholder skips the other.
           push_piece(s, piece_start, i + 1);
-          push_spec(ArgumentSpec{slot_for({0, &internal::write_nothing, nullptr, true})});
+          push_escaped_brace();
           in_order = false;
           i += 2;
           piece_start = i;
@@ -197,7 +203,7 @@ class FormatString {
       }
       if (i + 1 < n && s[i + 1] == '{') {
         push_piece(s, piece_start, i + 1);
-        push_spec(ArgumentSpec{slot_for({0, &internal::write_nothing, nullptr, true})});
+        push_escaped_brace();
         in_order = false;
         i += 2;
         piece_start = i;
@@ -335,3 +341,6 @@ template <class... Args>
 using FormatStr = FormatString<std::type_identity_t<std::remove_cvref_t<Args>>...>;
 
 }  // namespace zorv::fmt
+
+// Debug of Option and Result, so that every format string sees it.
+#include "zorv/core/fmt/wrappers.hpp"
