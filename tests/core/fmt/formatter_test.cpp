@@ -359,6 +359,13 @@ TEST(FormatDeathTest, AFailingFormattingOperationPanics) {
                              "zorv/alloc/fmt:"));
 }
 
+TEST(FormatDeathTest, ARecordWithArgumentsButNoPiecesIsOutOfRange) {
+  const int v = 1;
+  const ArgumentV1 args[] = {display_arg(v)};
+  EXPECT_DEATH((void)fmt::format(Arguments::new_v1({}, args)),
+               zorv_test::re("panicked at 'index out of bounds: the len is 0 but the index is 0', "));
+}
+
 struct FailingDisplay {
   fmt::Result fmt_display(Formatter&) const { return Err(fmt::Error{}); }
 };

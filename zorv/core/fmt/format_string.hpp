@@ -56,17 +56,30 @@ usize to_count(const void* v) {
 using CountFn = usize (*)(const void*);
 
 template <class T>
+inline constexpr bool IS_COUNT_TYPE = std::is_integral_v<T> && !std::is_same_v<T, bool>;
+template <class T>
 constexpr CountFn count_fn_if() {
-  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) return &to_count<T>;
+  if constexpr (IS_COUNT_TYPE<T>) return &to_count<T>;
   else return nullptr;
 }
 
 // One entry of the argument record: which argument, and how it is formatted.
+inline constexpr u8 COUNT_KEY = 0xFF;
+// Whether T takes part in each interface, by interface number.
+template <class T>
+inline constexpr bool TRAIT_IMPLEMENTED[TRAIT_COUNT] = {
+    Implements<Display, T>, Implements<Debug, T>,    Implements<LowerHex, T>,
+    Implements<UpperHex, T>, Implements<Octal, T>,   Implements<Binary, T>,
+    Implements<LowerExp, T>, Implements<UpperExp, T>, Implements<Pointer, T>};
+
 struct Slot {
   u8 arg = 0;
   FmtFn fn = nullptr;        // the formatting function (null for a count)
   CountFn count = nullptr;   // non-null: a count argument read through this
   bool no_value = false;     // an escaped brace: no argument at all
+  // What the slot is, for the parser (which compares these instead of the function
+  // addresses: address comparisons are not constant under some sanitizers).
+  u8 key = 0;                // the interface number, or COUNT_KEY
 };
 }  // namespace internal
 
@@ -106,6 +119,16 @@ class FormatString {
 #undef ZORV_FNS_ROW
   };
   static constexpr internal::CountFn COUNTS[ARGS + 1] = {internal::count_fn_if<Args>()..., nullptr};
+  static constexpr bool IMPLEMENTED[ARGS + 1][TRAIT_COUNT] = {
+#define ZORV_IMPL_ROW(T) {internal::TRAIT_IMPLEMENTED<T>[0], internal::TRAIT_IMPLEMENTED<T>[1], \
+                          internal::TRAIT_IMPLEMENTED<T>[2], internal::TRAIT_IMPLEMENTED<T>[3], \
+                          internal::TRAIT_IMPLEMENTED<T>[4], internal::TRAIT_IMPLEMENTED<T>[5], \
+                          internal::TRAIT_IMPLEMENTED<T>[6], internal::TRAIT_IMPLEMENTED<T>[7], \
+                          internal::TRAIT_IMPLEMENTED<T>[8]}
+      ZORV_IMPL_ROW(Args)..., {}
+#undef ZORV_IMPL_ROW
+  };
+  static constexpr bool IS_COUNT[ARGS + 1] = {internal::IS_COUNT_TYPE<Args>..., false};
 
   static consteval void lacks(Tr t) {
     switch (t) {
@@ -125,7 +148,7 @@ class FormatString {
     for (usize i = 0; i < nslots_; ++i) {
       const internal::Slot& s = slots_[i];
       if (want.no_value ? s.no_value
-                        : !s.no_value && s.arg == want.arg && s.fn == want.fn && s.count == want.count)
+                        : !s.no_value && s.arg == want.arg && s.key == want.key)
         return i;
     }
     if (nslots_ == CAPACITY) internal::error_format_string_too_many_placeholders_for_its_arguments();
@@ -134,16 +157,15 @@ class FormatString {
   }
   consteval usize value_slot(usize arg, Tr t, bool* used) {
     if (arg >= ARGS) internal::error_format_string_placeholder_without_argument();
-    FmtFn fn = FNS[arg][usize(t)];
-    if (fn == nullptr) lacks(t);
+    if (!IMPLEMENTED[arg][usize(t)]) lacks(t);
     used[arg] = true;
-    return slot_for({u8(arg), fn, nullptr, false});
+    return slot_for({u8(arg), FNS[arg][usize(t)], nullptr, false, u8(t)});
   }
   consteval usize count_slot(usize arg, bool* used) {
     if (arg >= ARGS) internal::error_format_string_placeholder_without_argument();
-    if (COUNTS[arg] == nullptr) internal::error_format_string_count_argument_is_not_an_integer();
+    if (!IS_COUNT[arg]) internal::error_format_string_count_argument_is_not_an_integer();
     used[arg] = true;
-    return slot_for({u8(arg), nullptr, COUNTS[arg], false});
+    return slot_for({u8(arg), nullptr, COUNTS[arg], false, internal::COUNT_KEY});
   }
   consteval void push_piece(const char* s, usize from, usize to) {
     pieces_[npieces_++] = Str(s + from, to - from);
@@ -342,5 +364,7 @@ using FormatStr = FormatString<std::type_identity_t<std::remove_cvref_t<Args>>..
 
 }  // namespace zorv::fmt
 
-// Debug of Option and Result, so that every format string sees it.
+// The formatting of integers and the Debug forms of Option and Result, so that every
+// format string sees them (a type's interfaces must be the same in every file).
+#include "zorv/core/fmt/num.hpp"
 #include "zorv/core/fmt/wrappers.hpp"

@@ -9,7 +9,7 @@ Option<usize> Part::write(Slice<u8> out) const {
   if (out.len() < n) return None;
   switch (kind_) {
     case Kind::Zero:
-      std::memset(out.data(), '0', n);
+      if (n != 0) std::memset(out.data(), '0', n);
       break;
     case Kind::Num: {
       u16 v = u16(n_);
