@@ -63,7 +63,6 @@ constexpr CountFn count_fn_if() {
   else return nullptr;
 }
 
-// One entry of the argument record: which argument, and how it is formatted.
 inline constexpr u8 COUNT_KEY = 0xFF;
 // Whether T takes part in each interface, by interface number.
 template <class T>
@@ -72,6 +71,7 @@ inline constexpr bool TRAIT_IMPLEMENTED[TRAIT_COUNT] = {
     Implements<UpperHex, T>, Implements<Octal, T>,   Implements<Binary, T>,
     Implements<LowerExp, T>, Implements<UpperExp, T>, Implements<Pointer, T>};
 
+// One entry of the argument record: which argument, and how it is formatted.
 struct Slot {
   u8 arg = 0;
   FmtFn fn = nullptr;        // the formatting function (null for a count)
