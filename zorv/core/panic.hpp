@@ -28,12 +28,15 @@ template <class... Args>
 }
 
 // The optional message of an assertion: absent, or a formatted record whose
-// arguments live in this object.
+// pieces and arguments live in this object (the record points into it, so the
+// object is never copied).
 template <class... Args>
 struct AssertMessage {
   fmt::internal::ArgStore<std::remove_cvref_t<Args>...> store;
   fmt::Arguments args;
   AssertMessage(fmt::FormatStr<Args...> fs, const Args&... a) : store(fs, a...), args(store.arguments(fs)) {}
+  AssertMessage(const AssertMessage&) = delete;
+  AssertMessage& operator=(const AssertMessage&) = delete;
   const fmt::Arguments* get() const { return &args; }
 };
 struct NoMessage {

@@ -110,7 +110,7 @@ class [[nodiscard]] Result {
     return val_;
   }
   constexpr E unwrap_err(panic::Location loc = panic::Location::caller()) && {
-    if (ok_) panicking::panic("called `Result::unwrap_err()` on an `Ok` value", loc);
+    if (ok_) result::unwrap_failed("called `Result::unwrap_err()` on an `Ok` value", &val_, fmt::debug_fn_of<T>(), loc);
     return std::move(err_);
   }
   constexpr T unwrap_or(T fallback) && { return ok_ ? std::move(val_) : std::move(fallback); }

@@ -47,9 +47,9 @@ struct ArgumentV1 {
 
   static constexpr ArgumentV1 new_(const void* value, FmtFn formatter) { return {value, formatter}; }
   // A count argument (width or precision from `n$` or `*`).
-  static ArgumentV1 from_usize(const usize* count);
+  ZORV_API static ArgumentV1 from_usize(const usize* count);
   // The count, when this argument was made by `from_usize`.
-  Option<usize> as_usize() const;
+  ZORV_API Option<usize> as_usize() const;
 };
 
 // The address of the marker function that tags count arguments. The function is

@@ -401,3 +401,8 @@ template <class... Args>
 using FormatStr = const FormatString<std::type_identity_t<std::remove_cvref_t<Args>>...>&;
 
 }  // namespace zorv::fmt
+
+// The formatting of integers and the Debug forms of Option and Result, so that every
+// format string sees them (a type's interfaces must be the same in every file).
+#include "zorv/core/fmt/num.hpp"
+#include "zorv/core/fmt/wrappers.hpp"

@@ -1,5 +1,6 @@
 #include "zorv/core/fmt/num.hpp"
 
+#include "zorv/core/num/flt2dec/formatted.hpp"
 #include "zorv/core/panic.hpp"
 
 namespace zorv::fmt::num {
@@ -178,6 +179,99 @@ Result fmt_int(U x, Radix r, Formatter& f) {
 
 Result fmt_int_u64(u64 x, Radix r, Formatter& f) { return fmt_int(x, r, f); }
 Result fmt_int_u128(u128 x, Radix r, Formatter& f) { return fmt_int(x, r, f); }
+
+namespace {
+template <class U>
+usize decimal_digits(U n) {
+  usize d = 1;
+  for (; n >= 10; n /= 10) ++d;
+  return d;
+}
+
+// Scientific notation of the magnitude `n`: one leading digit, the others after a
+// point, and "e"/"E" with the decimal exponent. With a precision p the mantissa has
+// exactly p digits after the point: zeros are appended, or the digits beyond are
+// dropped and the first dropped digit rounds (ties away from zero).
+template <class U>
+Result exp_int(U n, bool is_nonnegative, bool upper, Formatter& f) {
+  usize exponent = 0;
+  while (n % 10 == 0 && n >= 10) {
+    n /= 10;
+    ++exponent;
+  }
+  const usize trailing_zeros = exponent;
+
+  usize added = 0;  // zeros appended to the mantissa
+  const Option<usize> precision = f.precision();
+  if (precision.is_some()) {
+    const usize p = *precision;
+    const usize d = decimal_digits(n) - 1;  // digits after the leading one
+    if (p > d) {
+      added = p - d;
+    } else if (d > p) {
+      const usize dropped = d - p;
+      for (usize i = 1; i < dropped; ++i) n /= 10;
+      exponent += dropped - 1;
+      const U r = n % 10;
+      n /= 10;
+      ++exponent;
+      if (r >= 5) {
+        ++n;
+        // A carry through every kept digit (999 -> 100 at p = 1) leaves one digit
+        // too many: 10^(p+1) becomes 10^p with the exponent one higher.
+        if (decimal_digits(n) > p + 1) {
+          n /= 10;
+          ++exponent;
+        }
+      }
+    }
+  }
+
+  // 39 digits and the point, written from the end.
+  char mant[40];
+  usize curr = sizeof mant;
+  while (n >= 100) {
+    curr -= 2;
+    put_pair(mant, curr, u64(n % 100));
+    n /= 100;
+    exponent += 2;
+  }
+  if (n >= 10) {
+    mant[--curr] = char('0' + u64(n % 10));
+    n /= 10;
+    ++exponent;
+  }
+  const bool point = precision.is_some() ? *precision > 0 : exponent != trailing_zeros;
+  if (point) mant[--curr] = '.';
+  mant[--curr] = char('0' + u64(n));
+
+  // The exponent never exceeds 38.
+  char exp_text[3];
+  exp_text[0] = upper ? 'E' : 'e';
+  usize exp_len = 2;
+  if (exponent < 10) {
+    exp_text[1] = char('0' + exponent);
+  } else {
+    put_pair(exp_text, 1, exponent);
+    exp_len = 3;
+  }
+
+  const flt2dec::Part parts[] = {
+      flt2dec::Part::Copy(Str(mant + curr, sizeof mant - curr)),
+      flt2dec::Part::Zero(added),
+      flt2dec::Part::Copy(Str(exp_text, exp_len)),
+  };
+  const Str sign = !is_nonnegative ? "-" : f.sign_plus() ? "+" : "";
+  return f.pad_formatted_parts(flt2dec::Formatted{sign, parts});
+}
+}  // namespace
+
+Result exp_u64(u64 n, bool is_nonnegative, bool upper, Formatter& f) {
+  return exp_int(n, is_nonnegative, upper, f);
+}
+Result exp_u128(u128 n, bool is_nonnegative, bool upper, Formatter& f) {
+  return exp_int(n, is_nonnegative, upper, f);
+}
 
 }  // namespace zorv::fmt::num
 

@@ -31,20 +31,38 @@ ZORV_API char* write_u64(u64 n, char* end);
 // The two-digit decimal strings "00" to "99" laid end to end.
 ZORV_API extern const char DEC_DIGITS_LUT[200];
 
-// The 128-bit types are spelled out: strict C++ modes do not count them as integral.
+// The integer types: the standard ones (not bool and not the character types) and
+// the two 128-bit ones, which the standard traits leave out in strict C++ modes.
 template <class T>
 concept Int128 = std::is_same_v<T, u128> || std::is_same_v<T, i128>;
 template <class T>
-concept Integer = (std::is_integral_v<T> || Int128<T>) && !std::is_same_v<T, bool> && !internal::CharLike<T> &&
-                  !std::is_same_v<T, wchar_t> && !std::is_same_v<T, char16_t>;
+concept Integer = Int128<T> || (std::is_integral_v<T> && !std::is_same_v<T, bool> && !internal::CharLike<T> &&
+                                !std::is_same_v<T, wchar_t> && !std::is_same_v<T, char16_t>);
+
+namespace internal {
 template <class T>
-inline constexpr bool IS_SIGNED = std::is_same_v<T, i128> || std::is_signed_v<T>;
-template <class T>
-using Unsigned = std::conditional_t<Int128<T>, u128, std::make_unsigned_t<std::conditional_t<Int128<T>, int, T>>>;
+struct UnsignedOf {
+  using type = std::make_unsigned_t<T>;
+};
+template <>
+struct UnsignedOf<u128> {
+  using type = u128;
+};
+template <>
+struct UnsignedOf<i128> {
+  using type = u128;
+};
+}  // namespace internal
+// The unsigned type of T's width.
+template <Integer T>
+using Unsigned = typename internal::UnsignedOf<T>::type;
+template <Integer T>
+inline constexpr bool IS_SIGNED = Int128<T> ? std::is_same_v<T, i128> : std::is_signed_v<T>;
 
 template <Integer T>
 constexpr bool is_nonnegative(T v) {
-  return v >= 0;
+  if constexpr (IS_SIGNED<T>) return v >= 0;
+  else return true;
 }
 // The magnitude as the unsigned type of its width class (two's-complement
 // negation of the sign-extended value, so the minimum has no overflow).

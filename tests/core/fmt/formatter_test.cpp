@@ -1,0 +1,456 @@
+// The formatting engine: fmt::write over hand-built records (fast path and
+// placeholder options), the padding primitives, formatting into strings, and the
+// compile-time format strings end to end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/core/fmt/test_sink.hpp"
+#include "zorv/alloc/fmt.hpp"
+
+namespace {
+
+using namespace zorv;
+using fmt::ArgumentSpec;
+using fmt::ArgumentV1;
+using fmt::Arguments;
+using fmt::CountSpec;
+using fmt::Formatter;
+using zorv_test::check_error_paths;
+using zorv_test::Options;
+using zorv_test::run;
+using zorv_test::TestSink;
+
+constexpr u8 LEFT = u8(fmt::Alignment::Left);
+constexpr u8 RIGHT = u8(fmt::Alignment::Right);
+constexpr u8 CENTER = u8(fmt::Alignment::Center);
+
+template <class T>
+ArgumentV1 display_arg(const T& v) {
+  return ArgumentV1::new_(&v, &fmt::internal::erased<fmt::Display, T>);
+}
+
+// A formatting function that fails although its sink did not.
+fmt::Result failing_fmt(const void*, Formatter& f) {
+  (void)f.write_str("partial");
+  return Err(fmt::Error{});
+}
+// A formatting function that writes nothing.
+fmt::Result silent_fmt(const void*, Formatter&) { return Ok(); }
+
+std::string render(const Arguments& a) {
+  TestSink sink;
+  if (fmt::write(sink, a).is_err()) return "<error>";
+  return sink.out;
+}
+
+std::string str(const String& s) { return std::string(std::string_view(s)); }
+
+// ---- fmt::write --------------------------------------------------------------
+
+TEST(FmtWrite, FastPathInterleavesPiecesAndArguments) {
+  const int seven = 7, eight = 8;
+  const ArgumentV1 one[] = {display_arg(seven)};
+  const ArgumentV1 two[] = {display_arg(seven), display_arg(eight)};
+  struct Case {
+    std::vector<Str> pieces;
+    Slice<const ArgumentV1> args;
+    const char* want;
+  };
+  const Case cases[] = {
+      {{"a", "b"}, one, "a7b"},
+      {{"", "x"}, one, "7x"},
+      {{"a"}, one, "a7"},             // no trailing piece
+      {{"a", "-", "b"}, two, "a7-8b"},
+      {{"a"}, two, "a7"},             // more arguments than pieces: only as many as pieces
+      {{"only"}, {}, "only"},
+      {{}, {}, ""},
+  };
+  for (const Case& c : cases) {
+    Arguments a = Arguments::new_v1(Slice<const Str>(c.pieces.data(), c.pieces.size()), c.args);
+    EXPECT_EQ(render(a), c.want);
+  }
+}
+
+TEST(FmtWrite, FastPathLeavesTheFormatterAtItsInitialOptions) {
+  auto probe = [](const void*, Formatter& f) -> fmt::Result {
+    bool initial = f.flags() == 0 && f.fill() == U' ' && f.align().is_none() && f.width().is_none() &&
+                   f.precision().is_none();
+    return f.write_str(initial ? "initial" : "changed");
+  };
+  const ArgumentV1 args[] = {{nullptr, +probe}, {nullptr, +probe}};
+  const Str pieces[] = {"", " "};
+  EXPECT_EQ(render(Arguments::new_v1(pieces, args)), "initial initial");
+}
+
+TEST(FmtWrite, SpecsSetOptionsPositionsAndCounts) {
+  const int v = 42;
+  const Str text = "abcdef";
+  const usize five = 5, two = 2;
+  const ArgumentV1 args[] = {display_arg(v), display_arg(text), ArgumentV1::from_usize(&five),
+                             ArgumentV1::from_usize(&two)};
+  auto spec = [](usize pos) {
+    ArgumentSpec s;
+    s.position = pos;
+    return s;
+  };
+  struct Case {
+    ArgumentSpec spec;
+    const char* want;
+  };
+  std::vector<Case> cases;
+  {
+    ArgumentSpec s = spec(0);
+    cases.push_back({s, "42"});
+    s.width = {CountSpec::Literal, 5};
+    cases.push_back({s, "   42"});
+    s.fill = U'*';
+    s.align = LEFT;
+    cases.push_back({s, "42***"});
+    s.flags = fmt::FLAG_SIGN_PLUS;
+    cases.push_back({s, "+42**"});
+  }
+  {
+    ArgumentSpec s = spec(0);
+    s.width = {CountSpec::FromArgument, 2};  // a count: 5
+    cases.push_back({s, "   42"});
+    s.width = {CountSpec::FromArgument, 0};  // not a count: no width at all
+    cases.push_back({s, "42"});
+    s.width = {CountSpec::FromArgument, 1};  // not a count either
+    cases.push_back({s, "42"});
+  }
+  {
+    ArgumentSpec s = spec(1);
+    s.precision = {CountSpec::FromArgument, 3};  // 2
+    cases.push_back({s, "ab"});
+    s.width = {CountSpec::FromArgument, 2};
+    s.align = RIGHT;
+    cases.push_back({s, "   ab"});
+    s.precision = {CountSpec::FromArgument, 1};  // not a count: no precision
+    cases.push_back({s, "abcdef"});
+    s.precision = {CountSpec::Literal, 0};
+    cases.push_back({s, "     "});
+  }
+  for (const Case& c : cases) {
+    const Str pieces[] = {"[", "]"};
+    const ArgumentSpec specs[] = {c.spec};
+    EXPECT_EQ(render(Arguments::new_v1_formatted(pieces, args, specs)), std::string("[") + c.want + "]");
+  }
+}
+
+TEST(FmtWrite, SpecsReorderAndReuseArguments) {
+  const int a = 1, b = 2;
+  const ArgumentV1 args[] = {display_arg(a), display_arg(b)};
+  ArgumentSpec s0, s1, s2;
+  s0.position = 1;
+  s1.position = 0;
+  s2.position = 1;
+  s2.width = {CountSpec::Literal, 3};
+  const ArgumentSpec specs[] = {s0, s1, s2};
+  const Str with_trailing[] = {"<", ",", ",", ">"};
+  EXPECT_EQ(render(Arguments::new_v1_formatted(with_trailing, args, specs)), "<2,1,  2>");
+  const Str without_trailing[] = {"", "", ""};
+  EXPECT_EQ(render(Arguments::new_v1_formatted(without_trailing, args, specs)), "21  2");
+  // Fewer specs than pieces minus one: only as many placeholders as specs, then
+  // the next piece.
+  const Str extra[] = {"a", "b", "c", "d", "e"};
+  EXPECT_EQ(render(Arguments::new_v1_formatted(extra, args, specs)), "a2b1c  2d");
+}
+
+TEST(FmtWrite, StopsAtTheFirstError) {
+  const int seven = 7;
+  const Str text = "tail";
+  const ArgumentV1 args[] = {display_arg(seven), display_arg(text)};
+  const Str pieces[] = {"one ", " two ", " three"};
+  ArgumentSpec s0, s1;
+  s1.position = 1;
+  s1.width = {CountSpec::Literal, 6};
+  const ArgumentSpec specs[] = {s0, s1};
+  const Arguments fast = Arguments::new_v1(pieces, args);
+  const Arguments slow = Arguments::new_v1_formatted(pieces, args, specs);
+  EXPECT_EQ(check_error_paths([&](Formatter& f) { return fmt::write(f.buf(), fast); }), "");
+  EXPECT_EQ(check_error_paths([&](Formatter& f) { return fmt::write(f.buf(), slow); }), "");
+
+  // An error of a formatting function (not of the sink) ends the rendering too.
+  const ArgumentV1 failing[] = {{nullptr, &failing_fmt}, display_arg(seven)};
+  TestSink sink;
+  EXPECT_TRUE(fmt::write(sink, Arguments::new_v1(pieces, failing)).is_err());
+  EXPECT_EQ(sink.out, "one partial");
+  TestSink sink2;
+  EXPECT_TRUE(fmt::write(sink2, Arguments::new_v1_formatted(pieces, failing, specs)).is_err());
+  EXPECT_EQ(sink2.out, "one partial");
+}
+
+TEST(FmtWrite, FormatterWriteFmtIgnoresTheCurrentOptions) {
+  Options o;
+  o.width = Some(usize(10));
+  o.flags = fmt::FLAG_SIGN_PLUS;
+  EXPECT_EQ(run([](Formatter& f) { return zorv::write(f, "{}|{}", 5, "x"); }, o), "5|x");
+  // Display of a record behaves the same way.
+  EXPECT_EQ(run(
+                [](Formatter& f) {
+                  const int v = 5;
+                  const ArgumentV1 args[] = {display_arg(v)};
+                  const Str pieces[] = {"<", ">"};
+                  return fmt::Display<Arguments>::fmt(Arguments::new_v1(pieces, args), f);
+                },
+                o),
+            "<5>");
+}
+
+// ---- pad ---------------------------------------------------------------------
+
+TEST(FormatterPad, PrecisionTruncatesAndWidthPadsByCodePoints) {
+  struct Case {
+    const char* text;
+    Option<usize> width, precision;
+    char32_t fill;
+    u8 align;
+    const char* want;
+  };
+  const Option<usize> no;
+  auto n = [](usize v) { return Option<usize>(Some(v)); };
+  const Case cases[] = {
+      {"héllo", no, no, U' ', fmt::ALIGN_UNKNOWN, "héllo"},
+      {"héllo", no, n(2), U' ', fmt::ALIGN_UNKNOWN, "hé"},  // cut at code points, not bytes
+      {"héllo", no, n(0), U' ', fmt::ALIGN_UNKNOWN, ""},
+      {"héllo", no, n(9), U' ', fmt::ALIGN_UNKNOWN, "héllo"},
+      {"héllo", n(7), no, U'*', CENTER, "*héllo*"},
+      {"héllo", n(6), no, U' ', CENTER, "héllo "},  // the odd one goes after
+      {"héllo", n(8), no, U'*', CENTER, "*héllo**"},
+      {"héllo", n(7), no, U'-', fmt::ALIGN_UNKNOWN, "héllo--"},  // default left
+      {"héllo", n(7), no, U'-', RIGHT, "--héllo"},
+      {"héllo", n(3), no, U'-', RIGHT, "héllo"},  // narrower than the text
+      {"héllo", n(5), no, U'-', RIGHT, "héllo"},
+      {"héllo", n(0), no, U'-', RIGHT, "héllo"},
+      {"héllo", n(4), n(2), U'.', RIGHT, "..hé"},
+      {"ab", n(5), no, U'é', LEFT, "abééé"},       // multi-byte fill
+      {"ab", n(4), no, U'😀', RIGHT, "😀😀ab"},
+      {"", n(3), no, U'x', CENTER, "xxx"},
+      {"日本語", n(5), n(2), U'_', CENTER, "_日本__"},
+      {"abcdefghijklmnopqrstuvwxyz0123456789", n(80), no, U'#', LEFT,  // long ASCII fills go in chunks
+       "abcdefghijklmnopqrstuvwxyz0123456789############################################"},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    o.width = c.width;
+    o.precision = c.precision;
+    o.fill = c.fill;
+    o.align = c.align;
+    EXPECT_EQ(run([&](Formatter& f) { return f.pad(c.text); }, o), c.want) << c.text;
+    EXPECT_EQ(check_error_paths([&](Formatter& f) { return f.pad(c.text); }, o), "") << c.text;
+  }
+}
+
+TEST(FormatterPad, DisplayOfCharAndBool) {
+  Options right3;
+  right3.width = Some(usize(3));
+  right3.align = RIGHT;
+  EXPECT_EQ(run([](Formatter& f) { return fmt::display_char(U'c', f); }, right3), "  c");
+  EXPECT_EQ(run([](Formatter& f) { return fmt::display_char(U'é', f); }, right3), "  é");
+  Options prec2;
+  prec2.precision = Some(usize(2));
+  EXPECT_EQ(run([](Formatter& f) { return fmt::display_bool(true, f); }, prec2), "tr");
+  EXPECT_EQ(run([](Formatter& f) { return fmt::display_char(U'😀', f); }), "😀");
+  EXPECT_EQ(run([](Formatter& f) { return fmt::display_char(U'x', f); }, prec2), "x");
+}
+
+// ---- pad_integral ---------------------------------------------------------------
+
+TEST(FormatterPadIntegral, SignPrefixAndPadding) {
+  struct Case {
+    bool nonneg;
+    const char* prefix;
+    const char* digits;
+    u32 flags;
+    Option<usize> width;
+    char32_t fill;
+    u8 align;
+    const char* want;
+  };
+  constexpr u32 ALT = fmt::FLAG_ALTERNATE, ZERO = fmt::FLAG_SIGN_AWARE_ZERO_PAD, PLUS = fmt::FLAG_SIGN_PLUS;
+  const Option<usize> no;
+  auto n = [](usize v) { return Option<usize>(Some(v)); };
+  const u8 UNK = fmt::ALIGN_UNKNOWN;
+  const Case cases[] = {
+      {true, "0x", "ff", 0, no, U' ', UNK, "ff"},  // the prefix needs the alternate flag
+      {true, "0x", "ff", ALT, n(6), U' ', UNK, "  0xff"},
+      {true, "0x", "ff", ALT | ZERO, n(6), U' ', UNK, "0x00ff"},
+      {true, "0x", "ff", ALT | PLUS, no, U' ', UNK, "+0xff"},
+      {true, "0x", "ff", ALT | PLUS | ZERO, n(7), U' ', UNK, "+0x00ff"},
+      {true, "0x", "ff", ALT, n(4), U' ', UNK, "0xff"},  // exactly the width
+      {true, "0x", "ff", ALT, n(3), U' ', UNK, "0xff"},
+      {false, "", "5", 0, n(4), U'x', UNK, "xx-5"},
+      {false, "", "5", ZERO, n(4), U'x', UNK, "-005"},
+      {false, "", "42", 0, n(5), U' ', UNK, "  -42"},
+      {false, "", "42", 0, n(5), U' ', LEFT, "-42  "},
+      {false, "", "42", 0, n(5), U' ', CENTER, " -42 "},
+      {false, "", "42", 0, n(6), U' ', CENTER, " -42  "},
+      {false, "", "42", ZERO, n(5), U'*', LEFT, "-0042"},  // zero padding overrides alignment
+      {false, "", "42", PLUS, no, U' ', UNK, "-42"},       // a negative sign wins over '+'
+      {true, "", "42", PLUS, n(5), U' ', UNK, "  +42"},
+      {true, "", "0", 0, n(0), U' ', UNK, "0"},
+      {true, "é", "1", ALT, n(4), U'.', UNK, "..é1"},  // the prefix counts in code points
+  };
+  for (const Case& c : cases) {
+    Options o;
+    o.flags = c.flags;
+    o.width = c.width;
+    o.fill = c.fill;
+    o.align = c.align;
+    auto op = [&](Formatter& f) { return f.pad_integral(c.nonneg, c.prefix, c.digits); };
+    EXPECT_EQ(run(op, o), c.want) << c.want;
+    EXPECT_EQ(check_error_paths(op, o), "") << c.want;
+  }
+}
+
+TEST(FormatterPadIntegral, ZeroPaddingRestoresFillAndAlignment) {
+  TestSink sink;
+  Formatter f(sink);
+  f.set_flags(fmt::FLAG_SIGN_AWARE_ZERO_PAD);
+  f.set_fill(U'*');
+  f.set_align(LEFT);
+  f.set_width(Some(usize(5)));
+  ASSERT_TRUE(f.pad_integral(false, "", "7").is_ok());
+  EXPECT_EQ(sink.out, "-0007");
+  EXPECT_EQ(f.fill(), U'*');
+  ASSERT_TRUE(f.align().is_some());
+  EXPECT_EQ(*f.align(), fmt::Alignment::Left);
+}
+
+// ---- formatting into strings ------------------------------------------------------
+
+TEST(Format, CapacityIsEstimatedFromTheLiteralPieces) {
+  const Str text = "";
+  const ArgumentV1 silent[] = {{&text, &silent_fmt}};
+  struct Case {
+    std::vector<Str> pieces;
+    bool with_arg;
+    usize capacity;
+  };
+  const Case cases[] = {
+      {{"abc"}, false, 3},                      // no arguments: the literal length
+      {{}, false, 0},
+      {{""}, true, 0},                          // "{}": leading placeholder, little text
+      {{"", "0123456789abcde"}, true, 15},      // 15 bytes after a leading placeholder:
+                                                // nothing reserved, grown to fit
+      {{"", "0123456789abcdef"}, true, 32},     // 16 bytes: doubled
+      {{"value: "}, true, 14},                  // "value: {}"
+      {{"x", ""}, true, 2},
+  };
+  for (const Case& c : cases) {
+    Slice<const Str> pieces(c.pieces.data(), c.pieces.size());
+    Arguments a = c.with_arg ? Arguments::new_v1(pieces, silent) : Arguments::new_v1(pieces, {});
+    String s = fmt::format(a);
+    EXPECT_EQ(s.capacity(), c.capacity) << std::string_view(s);
+  }
+  // Through the front door: the literal text fits without growing.
+  String v = zorv::format("value: {}", 7);
+  EXPECT_EQ(str(v), "value: 7");
+  EXPECT_EQ(v.capacity(), 14u);
+}
+
+TEST(FormatDeathTest, AFailingFormattingOperationPanics) {
+  const ArgumentV1 args[] = {{nullptr, &failing_fmt}};
+  const Str pieces[] = {"x"};
+  EXPECT_DEATH((void)fmt::format(Arguments::new_v1(pieces, args)),
+               zorv_test::re("panicked at 'a formatting trait implementation returned an error: Error', "
+                             "zorv/alloc/fmt:"));
+}
+
+TEST(FormatDeathTest, ARecordWithArgumentsButNoPiecesIsOutOfRange) {
+  const int v = 1;
+  const ArgumentV1 args[] = {display_arg(v)};
+  EXPECT_DEATH((void)fmt::format(Arguments::new_v1({}, args)),
+               zorv_test::re("panicked at 'index out of bounds: the len is 0 but the index is 0', "));
+}
+
+struct FailingDisplay {
+  fmt::Result fmt_display(Formatter&) const { return Err(fmt::Error{}); }
+};
+
+TEST(FormatDeathTest, AFailingDisplayPanicsInToString) {
+  EXPECT_DEATH((void)zorv::to_string(FailingDisplay{}),
+               zorv_test::re("panicked at 'a Display implementation returned an error unexpectedly: Error', "
+                             "zorv/alloc/fmt:"));
+}
+
+TEST(Format, ErrorForms) {
+  EXPECT_EQ(str(zorv::format("{}", fmt::Error{})), "an error occurred when formatting an argument");
+  EXPECT_EQ(str(zorv::format("{:.8}", fmt::Error{})), "an error");
+  EXPECT_EQ(str(zorv::format("{:?}", fmt::Error{})), "Error");
+  EXPECT_EQ(str(zorv::format("{:?} {:?} {:?}", fmt::Alignment::Left, fmt::Alignment::Right,
+                             fmt::Alignment::Center)),
+            "Left Right Center");
+}
+
+// ---- compile-time format strings -----------------------------------------------
+
+TEST(FormatString, Grammar) {
+  const int* ptr = reinterpret_cast<const int*>(0x1f);
+  const std::pair<String, const char*> cases[] = {
+      // fill and alignment
+      {zorv::format("{:>5}|{:<5}|{:^5}", 42, 42, 42), "   42|42   | 42  "},
+      {zorv::format("{:*^7}", "ab"), "**ab***"},
+      {zorv::format("{:é>4}", 1), "ééé1"},
+      {zorv::format("{:<<4}|{:>>4}|{:^^4}", 1, 2, 3), "1<<<|>>>2|^3^^"},
+      {zorv::format("{:0>4}", 7), "0007"},  // '0' as a fill, not the flag
+      {zorv::format("{:>}", 7), "7"},
+      // sign, alternate, zero padding
+      {zorv::format("{:+}|{:+}|{:-}", 5, -5, 5), "+5|-5|5"},
+      {zorv::format("{:#x}|{:#X}|{:#o}|{:#b}", 255, 255, 8, 5), "0xff|0xFF|0o10|0b101"},
+      {zorv::format("{:05}|{:+05}|{:#010x}", -42, 42, 255), "-0042|+0042|0x000000ff"},
+      {zorv::format("{:<05}", 7), "00007"},
+      // width and precision
+      {zorv::format("{:8}|{:.3}|{:6.2}|", "abcdef", "abcdef", "abcdef"), "abcdef  |abc|ab    |"},
+      {zorv::format("{:.0}|", "abc"), "|"},
+      {zorv::format("{:1$}|", 7, 5), "    7|"},
+      {zorv::format("{1:0$}|", 4, 7), "   7|"},  // "0$" names argument 0, no zero flag
+      {zorv::format("{:01$}|", 7, 4), "0007|"},
+      {zorv::format("{:.*}|", 2, "abcdef"), "ab|"},
+      {zorv::format("{:>5.*}|{}", 2, "abcdef", 9), "   ab|9"},
+      {zorv::format("{0:>1$.2$}|", "abcdef", 6, 2), "    ab|"},
+      {zorv::format("{0:1$}|{0:.1$}", "abcd", 2), "abcd|ab"},  // one count, two uses
+      {zorv::format("{0:1$}|{0:.1$}", "a", 3), "a  |a"},
+      // types
+      {zorv::format("{:?}|{:?}|{:?}", "a\"b", U'\'', true), "\"a\\\"b\"|'\\''|true"},
+      {zorv::format("{:x?}|{:X?}|{:#x?}|{:?}", 255, 255, 255, 255), "ff|FF|0xff|255"},
+      {zorv::format("{:e}|{:E}", 1234, 1234), "1.234e3|1.234E3"},
+      {zorv::format("{:p}", ptr), "0x1f"},
+      // braces
+      {zorv::format("{{}}"), "{}"},
+      {zorv::format("a{{b}}c{}", 1), "a{b}c1"},
+      {zorv::format("{{{}}}", 1), "{1}"},
+      {zorv::format("}}{{{{}}"), "}{{}"},
+      // explicit indices and reuse
+      {zorv::format("{1} {0}", "a", "b"), "b a"},
+      {zorv::format("{} {0} {}", 1, 2), "1 1 2"},
+      {zorv::format("{0}{0}{1}{0}", 'x', 'y'), "xxyx"},
+      {zorv::format("{0} {0:?} {0:x} {0:>4}", 255), "255 255 ff  255"},
+      // text around placeholders
+      {zorv::format("héllo {}!", "wörld"), "héllo wörld!"},
+      {zorv::format(""), ""},
+      {zorv::format("{}{}{}", 1, 2, 3), "123"},
+  };
+  for (const auto& [got, want] : cases) EXPECT_EQ(str(got), want);
+}
+
+TEST(FormatString, OnlyDefaultInOrderPlaceholdersTakeTheFastPath) {
+  EXPECT_FALSE((fmt::FormatString<int, int>("{} and {:?}").has_specs_));
+  EXPECT_FALSE((fmt::FormatString<>("no placeholders").has_specs_));
+  // The record lays its arguments out in placeholder order, so explicit indices
+  // that name each argument once still take the fast path.
+  EXPECT_FALSE((fmt::FormatString<int, int>("{1} {0}").has_specs_));
+  EXPECT_TRUE((fmt::FormatString<int>("{0}{0}").has_specs_));
+  EXPECT_TRUE((fmt::FormatString<int>("{:5}").has_specs_));
+  EXPECT_TRUE((fmt::FormatString<int>("{{{}").has_specs_));
+}
+
+TEST(FormatString, CountsTakeAnyIntegerType) {
+  EXPECT_EQ(str(zorv::format("{:1$}|", 'a', u8(3))), "a  |");
+  EXPECT_EQ(str(zorv::format("{:1$}|", 'a', i64(4))), "a   |");
+  EXPECT_EQ(str(zorv::format("{:.1$}|", "abcdef", u16(1))), "a|");
+}
+
+}  // namespace
