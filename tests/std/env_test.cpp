@@ -27,9 +27,12 @@ std::string s(zorv::Str v) { return std::string(v); }
 }  // namespace
 
 // The library captured the arguments when it was loaded, whatever main this
-// program has.
+// program has. GoogleTest removes its own flags from the argument vector in place,
+// so what the library sees is the command line without them.
 TEST(Env, ArgsAreTheProcessArgumentsInOrder) {
-  std::vector<std::string> expected = cmdline();
+  std::vector<std::string> expected;
+  for (const std::string& a : cmdline())
+    if (a.rfind("--gtest_", 0) != 0) expected.push_back(a);
   ASSERT_FALSE(expected.empty());
 
   zorv::env::ArgsOs os = zorv::env::args_os();
@@ -49,7 +52,8 @@ TEST(Env, ArgsAreTheProcessArgumentsInOrder) {
 }
 
 TEST(Env, BothEndsMeetWithoutRepeats) {
-  std::vector<std::string> expected = cmdline();
+  std::vector<std::string> expected;
+  for (zorv::String& a : zorv::env::args()) expected.push_back(s(a));
   zorv::env::Args args = zorv::env::args();
   std::vector<std::string> front, back;
   while (true) {
@@ -66,7 +70,8 @@ TEST(Env, BothEndsMeetWithoutRepeats) {
 }
 
 TEST(Env, DebugListsTheArgumentsLeft) {
-  std::vector<std::string> expected = cmdline();
+  std::vector<std::string> expected;
+  for (zorv::String& a : zorv::env::args()) expected.push_back(s(a));
   zorv::env::Args args = zorv::env::args();
   std::string all = "Args { inner: [";
   for (size_t i = 0; i < expected.size(); ++i)

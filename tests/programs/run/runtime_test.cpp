@@ -139,6 +139,12 @@ TEST(Args, CountsDebugFormAndBothEnds) {
                    "true true\n");
 }
 
+TEST(Args, AVectorShortenedInPlaceEndsAtItsNullEntry) {
+  auto r = run_program("argv_edit", {.args = {"kept", "dropped", "also dropped"}});
+  EXPECT_EQ(r.exit_code(), 0) << r.describe();
+  EXPECT_EQ(r.out, "1 ArgsOs { inner: [\"kept\"] }\n");
+}
+
 TEST(Args, ArgsOsYieldsNonUtf8BytesUnchanged) {
   auto r = run_program("args", {.args = {"os", "a\xff" "b", "\xe2\x82"}});
   EXPECT_EQ(r.exit_code(), 0) << r.describe();

@@ -67,7 +67,13 @@ struct Slot {
   FmtFn fn = nullptr;        // the formatting function (null for a count)
   CountFn count = nullptr;   // non-null: a count argument read through this
   bool no_value = false;     // an escaped brace: no argument at all
+  // What the slot formats the argument as: the interface's number, or COUNT_KIND.
+  // Slots are told apart by this rather than by comparing function addresses,
+  // which compilers cannot always fold in constant expressions (with null-pointer
+  // sanitizing on, a function's address is not known to be non-null).
+  u8 kind = 0;
 };
+inline constexpr u8 COUNT_KIND = 0xFF;
 }  // namespace internal
 
 template <class... Args>
@@ -106,6 +112,14 @@ class FormatString {
 #undef ZORV_FNS_ROW
   };
   static constexpr internal::CountFn COUNTS[ARGS + 1] = {internal::count_fn_if<Args>()..., nullptr};
+  static constexpr bool HAS[ARGS + 1][TRAIT_COUNT] = {
+#define ZORV_HAS_ROW(T) {Implements<Display, T>, Implements<Debug, T>, Implements<LowerHex, T>,    \
+                         Implements<UpperHex, T>, Implements<Octal, T>, Implements<Binary, T>,     \
+                         Implements<LowerExp, T>, Implements<UpperExp, T>, Implements<Pointer, T>}
+      ZORV_HAS_ROW(Args)..., {}
+#undef ZORV_HAS_ROW
+  };
+  static constexpr bool IS_COUNT[ARGS + 1] = {(std::is_integral_v<Args> && !std::is_same_v<Args, bool>)..., false};
 
   static consteval void lacks(Tr t) {
     switch (t) {
@@ -125,7 +139,7 @@ class FormatString {
     for (usize i = 0; i < nslots_; ++i) {
       const internal::Slot& s = slots_[i];
       if (want.no_value ? s.no_value
-                        : !s.no_value && s.arg == want.arg && s.fn == want.fn && s.count == want.count)
+                        : !s.no_value && s.arg == want.arg && s.kind == want.kind)
         return i;
     }
     if (nslots_ == CAPACITY) internal::error_format_string_too_many_placeholders_for_its_arguments();
@@ -134,16 +148,15 @@ class FormatString {
   }
   consteval usize value_slot(usize arg, Tr t, bool* used) {
     if (arg >= ARGS) internal::error_format_string_placeholder_without_argument();
-    FmtFn fn = FNS[arg][usize(t)];
-    if (fn == nullptr) lacks(t);
+    if (!HAS[arg][usize(t)]) lacks(t);
     used[arg] = true;
-    return slot_for({u8(arg), fn, nullptr, false});
+    return slot_for({u8(arg), FNS[arg][usize(t)], nullptr, false, u8(t)});
   }
   consteval usize count_slot(usize arg, bool* used) {
     if (arg >= ARGS) internal::error_format_string_placeholder_without_argument();
-    if (COUNTS[arg] == nullptr) internal::error_format_string_count_argument_is_not_an_integer();
+    if (!IS_COUNT[arg]) internal::error_format_string_count_argument_is_not_an_integer();
     used[arg] = true;
-    return slot_for({u8(arg), nullptr, COUNTS[arg], false});
+    return slot_for({u8(arg), nullptr, COUNTS[arg], false, internal::COUNT_KIND});
   }
   consteval void push_piece(const char* s, usize from, usize to) {
     pieces_[npieces_++] = Str(s + from, to - from);

@@ -24,7 +24,8 @@ template <class F>
 std::invoke_result_t<F&> begin_short_backtrace(F& f) {
   using R = std::invoke_result_t<F&>;
   if constexpr (std::is_void_v<R>) {
-    __zorv_begin_short_backtrace([](void* p) { (*static_cast<F*>(p))(); }, &f);
+    __zorv_begin_short_backtrace([](void* p) { (*static_cast<F*>(p))(); },
+                                 const_cast<void*>(static_cast<const void*>(&f)));
   } else {
     struct Call {
       F* f;

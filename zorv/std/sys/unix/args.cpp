@@ -32,6 +32,10 @@ Vec<ffi::OsString> snapshot() {
   Vec<ffi::OsString> out = Vec<ffi::OsString>::with_capacity(n);
   for (usize i = 0; i < n; ++i) {
     const char* arg = imp::ARGV[i];
+    // The vector is the one main receives, and programs edit it in place (option
+    // parsers remove what they consumed and move the null terminator forward):
+    // the list ends at the first null entry even when the count says more.
+    if (arg == nullptr) break;
     usize len = std::strlen(arg);
     Vec<u8> bytes = Vec<u8>::with_capacity(len);
     bytes.extend_from_slice(Slice<const u8>(reinterpret_cast<const u8*>(arg), len));

@@ -20,7 +20,8 @@ extern pthread_mutex_t LOCK;
 }  // namespace imp
 
 // Copies of all arguments, in order, taken under the lock. A negative count gives
-// none; the vector's capacity is exactly the count.
+// none; the vector's capacity is exactly the count. A null entry before the count
+// is reached (the program shortened its argument vector in place) ends the list.
 Vec<ffi::OsString> snapshot();
 // Forgets the arguments (part of the shutdown cleanup).
 void cleanup();
