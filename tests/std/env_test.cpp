@@ -84,3 +84,17 @@ TEST(Env, DebugListsTheArgumentsLeft) {
   os.next();
   EXPECT_EQ(s(zorv::format("{:?}", os)).rfind("ArgsOs { inner: [", 0), 0u);
 }
+
+TEST(Env, MovedFromIteratorsAreEmpty) {
+  zorv::env::Args a = zorv::env::args();
+  zorv::usize n = a.len();
+  zorv::env::Args b = std::move(a);
+  EXPECT_EQ(a.len(), 0u);
+  EXPECT_TRUE(a.next().is_none());
+  EXPECT_EQ(b.len(), n);
+  b.next();
+  a = std::move(b);
+  EXPECT_EQ(a.len(), n - 1);
+  EXPECT_TRUE(b.is_empty());
+  EXPECT_EQ(s(zorv::format("{:?}", b)), "Args { inner: [] }");
+}

@@ -63,9 +63,23 @@ class ZORV_API ArgsOs {
   friend ArgsOs args_os();
   friend class Args;
   explicit ArgsOs(Vec<ffi::OsString>&& v) : inner_(std::move(v)), front_(0), back_(inner_.len()) {}
+
+ public:
+  // A moved-from iterator is empty.
   ArgsOs(ArgsOs&& o) noexcept : inner_(std::move(o.inner_)), front_(o.front_), back_(o.back_) {
     o.front_ = o.back_ = 0;
   }
+  ArgsOs& operator=(ArgsOs&& o) noexcept {
+    if (this != &o) {
+      inner_ = std::move(o.inner_);
+      front_ = o.front_;
+      back_ = o.back_;
+      o.front_ = o.back_ = 0;
+    }
+    return *this;
+  }
+
+ private:
 
   Vec<ffi::OsString> inner_;
   // The arguments still to come are inner_[front_, back_); the others were moved out.

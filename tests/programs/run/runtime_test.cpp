@@ -19,6 +19,11 @@ std::string asan_options_null_on_failure() {
   return std::string("ASAN_OPTIONS=") + (old ? std::string(old) + ":" : "") + "allocator_may_return_null=1";
 }
 
+// Standard error without AddressSanitizer's own note about the refused request.
+std::string without_sanitizer_notes(const std::string& err) {
+  return std::regex_replace(err, std::regex("==[0-9]+==WARNING: AddressSanitizer failed to allocate[^\n]*\n"), "");
+}
+
 const char* const NOTE = "note: run with `ZORV_BACKTRACE=1` environment variable to display a backtrace\n";
 
 }  // namespace
@@ -185,14 +190,14 @@ TEST(Args, NextAndNextBackPanicAtDifferentLibrarySites) {
 TEST(AllocationFailure, DefaultHookPrintsTheLineAndAbortsWithoutCleanup) {
   auto r = run_program("oom", {.args = {"default"}, .env = {asan_options_null_on_failure()}});
   EXPECT_EQ(r.signal(), SIGABRT) << r.describe();
-  EXPECT_EQ(r.err, "memory allocation of 4611686018427387904 bytes failed\n");
+  EXPECT_EQ(without_sanitizer_notes(r.err), "memory allocation of 4611686018427387904 bytes failed\n");
   EXPECT_EQ(r.out, "");
 }
 
 TEST(AllocationFailure, CustomHookIsCalledOnceWithTheLayoutThenAborts) {
   auto r = run_program("oom", {.args = {"hook"}, .env = {asan_options_null_on_failure()}});
   EXPECT_EQ(r.signal(), SIGABRT) << r.describe();
-  EXPECT_EQ(r.err, "hook call 1: size 2305843009213693952 align 32\n");
+  EXPECT_EQ(without_sanitizer_notes(r.err), "hook call 1: size 2305843009213693952 align 32\n");
   EXPECT_EQ(r.out, "");
 }
 
