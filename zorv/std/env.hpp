@@ -45,6 +45,20 @@ class ZORV_API ArgsOs {
  public:
   using Iterator = internal::NextIterator<ArgsOs, ffi::OsString>;
 
+  // A moved-from iterator is empty.
+  ArgsOs(ArgsOs&& o) noexcept : inner_(std::move(o.inner_)), front_(o.front_), back_(o.back_) {
+    o.front_ = o.back_ = 0;
+  }
+  ArgsOs& operator=(ArgsOs&& o) noexcept {
+    if (this != &o) {
+      inner_ = std::move(o.inner_);
+      front_ = o.front_;
+      back_ = o.back_;
+      o.front_ = o.back_ = 0;
+    }
+    return *this;
+  }
+
   Option<ffi::OsString> next();
   Option<ffi::OsString> next_back();
   usize len() const { return back_ - front_; }
@@ -61,25 +75,7 @@ class ZORV_API ArgsOs {
 
  private:
   friend ArgsOs args_os();
-  friend class Args;
   explicit ArgsOs(Vec<ffi::OsString>&& v) : inner_(std::move(v)), front_(0), back_(inner_.len()) {}
-
- public:
-  // A moved-from iterator is empty.
-  ArgsOs(ArgsOs&& o) noexcept : inner_(std::move(o.inner_)), front_(o.front_), back_(o.back_) {
-    o.front_ = o.back_ = 0;
-  }
-  ArgsOs& operator=(ArgsOs&& o) noexcept {
-    if (this != &o) {
-      inner_ = std::move(o.inner_);
-      front_ = o.front_;
-      back_ = o.back_;
-      o.front_ = o.back_ = 0;
-    }
-    return *this;
-  }
-
- private:
 
   Vec<ffi::OsString> inner_;
   // The arguments still to come are inner_[front_, back_); the others were moved out.
