@@ -2,8 +2,16 @@
 
 #include <cstdlib>
 
+#include "zorv/std/sys/unix/mod.hpp"
+#include "zorv/std/sys_common/mod.hpp"
+
 namespace zorv::process {
 
-void abort() { std::abort(); }
+void exit(i32 code) {
+  sys_common::cleanup();
+  std::exit(code);
+}
+
+void abort() { sys::unix::abort_internal(); }
 
 }  // namespace zorv::process

@@ -50,6 +50,11 @@ Result display_str(Str s, Formatter& f) { return f.pad(s); }
 
 Result debug_str(Str s, Formatter& f) {
   ZORV_TRY(f.write_char(U'"'));
+  ZORV_TRY(write_escaped_debug(s, f));
+  return f.write_char(U'"');
+}
+
+Result write_escaped_debug(Str s, Formatter& f) {
   const u8* bytes = s.bytes();
   usize from = 0, pos = 0;
   while (pos < s.len()) {
@@ -62,8 +67,7 @@ Result debug_str(Str s, Formatter& f) {
     ZORV_TRY(f.write_str(Str(esc, n)));
     from = pos;
   }
-  ZORV_TRY(f.write_str(s.slice_unchecked(from, s.len() - from)));
-  return f.write_char(U'"');
+  return f.write_str(s.slice_unchecked(from, s.len() - from));
 }
 
 Result display_char(char32_t c, Formatter& f) {

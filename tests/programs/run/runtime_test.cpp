@@ -1,0 +1,218 @@
+// The runtime's start-up, shutdown and standard streams, seen from outside: each
+// test runs a program from tests/programs/ and checks its output and how it ended.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <regex>
+
+#include "harness.hpp"
+
+using harness::Options;
+using harness::run_program;
+
+namespace {
+
+// Under AddressSanitizer, a huge allocation must fail with null (as malloc does)
+// instead of ending in a sanitizer report.
+std::string asan_options_null_on_failure() {
+  const char* old = getenv("ASAN_OPTIONS");
+  return std::string("ASAN_OPTIONS=") + (old ? std::string(old) + ":" : "") + "allocator_may_return_null=1";
+}
+
+// Standard error without AddressSanitizer's own note about the refused request.
+std::string without_sanitizer_notes(const std::string& err) {
+  return std::regex_replace(err, std::regex("==[0-9]+==WARNING: AddressSanitizer failed to allocate[^\n]*\n"), "");
+}
+
+const char* const NOTE = "note: run with `ZORV_BACKTRACE=1` environment variable to display a backtrace\n";
+
+}  // namespace
+
+TEST(ExitStatus, MainsStatusIsTheProcessStatus) {
+  struct Case {
+    const char* arg;
+    int expected;
+  } cases[] = {{"0", 0}, {"3", 3}, {"255", 255}, {"-1", 255}, {"-3", 253}, {"256", 0}};
+  for (const Case& c : cases) {
+    auto r = run_program("exit_status", {.args = {c.arg}});
+    EXPECT_EQ(r.exit_code(), c.expected) << "status " << c.arg << ": " << r.describe();
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(ExitStatus, RuntimeEntryReturnsStatusSignExtendedAndCleanupRunsOnce) {
+  auto r = run_program("lang_start_direct");
+  EXPECT_EQ(r.exit_code(), 0) << r.describe();
+  EXPECT_EQ(r.out,
+            "lang_start_internal returned -5\n"
+            "second cleanup returned; at-exit callable ran 1 time(s)\n"
+            "push after cleanup refused: yes\n");
+}
+
+TEST(ExitStatus, ResultMainPrintsTheErrorAndExitsWithOne) {
+  auto err = run_program("result_main");
+  EXPECT_EQ(err.exit_code(), 1) << err.describe();
+  EXPECT_EQ(err.err, "Error: ParseError { code: 42 }\n");
+  EXPECT_EQ(err.out, "");
+
+  auto ok = run_program("result_main", {.args = {"ok"}});
+  EXPECT_EQ(ok.exit_code(), 0) << ok.describe();
+  EXPECT_EQ(ok.err, "");
+}
+
+TEST(AtExit, RunsInPushOrderAndLaterPushesInTheNextPass) {
+  auto r = run_program("at_exit", {.args = {"order"}});
+  EXPECT_EQ(r.exit_code(), 0) << r.describe();
+  EXPECT_EQ(r.out, "main\nA\nB\nC\nD\nF\nE\n");
+}
+
+TEST(AtExit, TheEleventhLinkOfAChainIsRefusedAndDestroyedUnrun) {
+  auto r = run_program("at_exit", {.args = {"chain"}});
+  EXPECT_EQ(r.exit_code(), 0) << r.describe();
+  std::string expected;
+  for (int i = 1; i <= 10; ++i) expected += "link " + std::to_string(i) + "\n";
+  expected += "link 11 destroyed unrun\nlink 11 refused\n";
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(AtExit, ProcessExitRunsTheQueueButNoDestructors) {
+  auto r = run_program("at_exit", {.args = {"exit"}});
+  EXPECT_EQ(r.exit_code(), 7) << r.describe();
+  EXPECT_EQ(r.out, "at-exit ran\n");
+}
+
+TEST(AtExit, ProcessExitFromAnAtExitCallableExitsInsteadOfWaitingForItself) {
+  auto r = run_program("at_exit", {.args = {"exit-in-callable"}});
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code(), 9) << r.describe();
+  EXPECT_EQ(r.out, "first callable exits\n");
+}
+
+TEST(AtExit, AfterCleanupArgumentsAreGoneAndTheQueueIsClosed) {
+  for (const char* mode : {"after-return", "after-exit"}) {
+    auto r = run_program("at_exit", {.args = {mode, "extra"}});
+    EXPECT_EQ(r.exit_code(), 0) << mode << ": " << r.describe();
+    EXPECT_EQ(r.out, "main: args 3\nexit handler: args 0\nexit handler: at_exit refused true\n") << mode;
+  }
+}
+
+TEST(StandardStreams, ClosedDescriptorsBecomeDevNullBeforeMain) {
+  auto closed = run_program("stdio", {.args = {"std-fds"}, .close_fds = {0, 1, 2}});
+  EXPECT_EQ(closed.exit_code(), 0) << "mask of descriptors that are not /dev/null\n" << closed.describe();
+
+  // Only the closed one is replaced: 1 is /dev/null, 2 is still the pipe, and the
+  // line printed to standard output went nowhere.
+  auto one = run_program("stdio", {.args = {"std-fds"}, .close_fds = {1}});
+  EXPECT_EQ(one.exit_code(), 4) << one.describe();
+  EXPECT_EQ(one.err, "");
+
+  auto open = run_program("stdio", {.args = {"std-fds"}});
+  EXPECT_EQ(open.exit_code(), 6) << open.describe();
+  EXPECT_EQ(open.out, "to standard output\n");
+}
+
+TEST(StandardStreams, WriteToAPipeWithoutReaderFailsWithEpipeInsteadOfSigpipe) {
+  auto r = run_program("stdio", {.args = {"epipe"}, .stdout_reader_gone = true});
+  EXPECT_EQ(r.signal(), SIGABRT) << r.describe();
+  EXPECT_TRUE(std::regex_search(
+      r.err, std::regex("^raw write: -1 EPIPE\n"
+                        "thread 'main' panicked at 'failed printing to stdout: Broken pipe \\(os error 32\\)', "
+                        "zorv/std/io/print:[0-9]+:[0-9]+\n")))
+      << r.err;
+  EXPECT_EQ(r.err.find("not reached"), std::string::npos);
+}
+
+TEST(StandardStreams, PrintingToAClosedDescriptorSucceeds) {
+  auto r = run_program("stdio", {.args = {"ebadf"}});
+  EXPECT_EQ(r.exit_code(), 0) << r.describe();
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "still here\n");
+}
+
+TEST(Args, CountsDebugFormAndBothEnds) {
+  auto r = run_program("args", {.args = {"list", "a", "b c", "\xc3\xa9", "\"q\"", "z"}});
+  EXPECT_EQ(r.exit_code(), 0) << r.describe();
+  std::string path = harness::program_path("args");
+  EXPECT_EQ(r.out, "len 7 hint (7, 7)\n"
+                   "Args { inner: [\"" + path + "\", \"list\", \"a\", \"b c\", \"\xc3\xa9\", \"\\\"q\\\"\", \"z\"] }\n"
+                   "front \"a\" left 4\n"
+                   "back \"z\" left 3\n"
+                   "front \"b c\" left 2\n"
+                   "back \"\\\"q\\\"\" left 1\n"
+                   "front \"\xc3\xa9\" left 0\n"
+                   "true true\n");
+}
+
+TEST(Args, AVectorShortenedInPlaceEndsAtItsNullEntry) {
+  auto r = run_program("argv_edit", {.args = {"kept", "dropped", "also dropped"}});
+  EXPECT_EQ(r.exit_code(), 0) << r.describe();
+  EXPECT_EQ(r.out, "1 ArgsOs { inner: [\"kept\"] }\n");
+}
+
+TEST(Args, ArgsOsYieldsNonUtf8BytesUnchanged) {
+  auto r = run_program("args", {.args = {"os", "a\xff" "b", "\xe2\x82"}});
+  EXPECT_EQ(r.exit_code(), 0) << r.describe();
+  std::string path = harness::program_path("args");
+  EXPECT_EQ(r.out, "\"" + path + "\"\n\"os\"\n\"a\\xFFb\"\n\"\\xE2\\x82\"\n");
+}
+
+TEST(Args, ArgsPanicsOnAnArgumentThatIsNotUtf8) {
+  struct Case {
+    const char* mode;
+    const char* printed_before;
+  } cases[] = {{"text", "prog\ntext\n"}, {"text-back", "last\n"}};
+  for (const Case& c : cases) {
+    auto r = run_program("args", {.args = {c.mode, "\xff\xfe", "last"}});
+    EXPECT_EQ(r.signal(), SIGABRT) << c.mode << ": " << r.describe();
+    EXPECT_TRUE(std::regex_match(
+        r.err, std::regex("thread 'main' panicked at 'called `Result::unwrap\\(\\)` on an `Err` value: "
+                          "\"\\\\xFF\\\\xFE\"', zorv/std/env:[0-9]+:[0-9]+\n" + std::string(NOTE))))
+        << c.mode << ": " << r.err;
+    // Lines before the bad argument went out (the program path is replaced here).
+    std::string out = r.out;
+    std::string path = harness::program_path("args");
+    if (out.compare(0, path.size(), path) == 0) out.replace(0, path.size(), "prog");
+    EXPECT_EQ(out, c.printed_before) << c.mode;
+  }
+}
+
+TEST(Args, NextAndNextBackPanicAtDifferentLibrarySites) {
+  auto front = run_program("args", {.args = {"text", "\xff"}});
+  auto back = run_program("args", {.args = {"text-back", "\xff"}});
+  std::smatch a, b;
+  std::regex loc("zorv/std/env:[0-9]+:[0-9]+");
+  ASSERT_TRUE(std::regex_search(front.err, a, loc)) << front.err;
+  ASSERT_TRUE(std::regex_search(back.err, b, loc)) << back.err;
+  EXPECT_NE(a.str(), b.str());
+}
+
+TEST(AllocationFailure, DefaultHookPrintsTheLineAndAbortsWithoutCleanup) {
+  auto r = run_program("oom", {.args = {"default"}, .env = {asan_options_null_on_failure()}});
+  EXPECT_EQ(r.signal(), SIGABRT) << r.describe();
+  EXPECT_EQ(without_sanitizer_notes(r.err), "memory allocation of 4611686018427387904 bytes failed\n");
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(AllocationFailure, CustomHookIsCalledOnceWithTheLayoutThenAborts) {
+  auto r = run_program("oom", {.args = {"hook"}, .env = {asan_options_null_on_failure()}});
+  EXPECT_EQ(r.signal(), SIGABRT) << r.describe();
+  EXPECT_EQ(without_sanitizer_notes(r.err), "hook call 1: size 2305843009213693952 align 32\n");
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(Panic, ReportNamesTheMainThread) {
+  auto r = run_program("panic_main");
+  EXPECT_EQ(r.signal(), SIGABRT) << r.describe();
+  EXPECT_TRUE(std::regex_match(
+      r.err, std::regex("thread 'main' panicked at 'boom 7', [^\n]*tests/programs/panic_main:[0-9]+:[0-9]+\n" +
+                        std::string(NOTE))))
+      << r.err;
+}
+
+TEST(Panic, AThreadTheRuntimeDidNotStartIsNotMain) {
+  auto r = run_program("panic_main", {.args = {"thread"}});
+  EXPECT_EQ(r.signal(), SIGABRT) << r.describe();
+  EXPECT_TRUE(std::regex_search(r.err, std::regex("^thread '<unnamed>' panicked at 'boom in a thread', ")))
+      << r.err;
+}

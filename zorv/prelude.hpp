@@ -1,0 +1,37 @@
+// Everything a typical Zorv program uses, in one include:
+//
+//   #include "zorv/prelude.hpp"
+//
+//   int run() {
+//     zorv::println("Hello, {}!", "world");
+//     return 0;
+//   }
+//   ZORV_MAIN(run)
+//
+// Formatting (zorv::format, zorv::write, zorv::println and friends, the Display and
+// Debug interfaces and the debug builders), the panic and assertion macros,
+// Option and Result, the heap types (Vec, String, Box, Arc), program arguments
+// (zorv::env), the process's end (zorv::process) and OS strings (zorv::ffi).
+#pragma once
+
+#include "zorv/core/fmt/builders.hpp"
+#include "zorv/core/fmt/format_string.hpp"
+#include "zorv/core/fmt/num.hpp"
+#include "zorv/core/fmt/traits.hpp"
+#include "zorv/core/option.hpp"
+#include "zorv/core/panic.hpp"
+#include "zorv/core/result.hpp"
+#include "zorv/core/slice.hpp"
+#include "zorv/core/str/str.hpp"
+
+#include "zorv/alloc/boxed.hpp"
+#include "zorv/alloc/fmt.hpp"
+#include "zorv/alloc/string.hpp"
+#include "zorv/alloc/sync.hpp"
+#include "zorv/alloc/vec.hpp"
+
+#include "zorv/std/env.hpp"
+#include "zorv/std/ffi/os_str.hpp"
+#include "zorv/std/io/print.hpp"
+#include "zorv/std/process.hpp"
+#include "zorv/std/rt.hpp"

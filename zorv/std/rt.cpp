@@ -1,0 +1,29 @@
+#include "zorv/std/rt.hpp"
+
+#include "zorv/std/sys/unix/mod.hpp"
+#include "zorv/std/sys_common/mod.hpp"
+#include "zorv/std/sys_common/thread_info.hpp"
+
+namespace zorv::rt {
+
+namespace {
+// Start-up steps that come with the stack-overflow handling: the main thread's
+// guard range, the SIGSEGV/SIGBUS handler and the main alternate signal stack
+// (MAIN_ALTSTACK). Nothing yet.
+void init_stack_overflow_handling() {}
+}  // namespace
+
+isize lang_start_internal(const MainFn& main, isize /*argc*/, const u8* const* /*argv*/) {
+  sys::unix::init();
+  init_stack_overflow_handling();
+  // Panics and the overflow report on this thread name it "main" from here on.
+  sys_common::thread_info::set_main_thread();
+  // A panic in main ends the process for now (the panic handler aborts); once panics
+  // unwind, this call is where they are caught, and the status becomes 101 after
+  // the cleanup below.
+  i32 status = main.call(main.object);
+  sys_common::cleanup();
+  return isize(status);
+}
+
+}  // namespace zorv::rt

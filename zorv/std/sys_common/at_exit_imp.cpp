@@ -1,0 +1,58 @@
+#include "zorv/std/sys_common/at_exit_imp.hpp"
+
+#include <cstdint>
+
+#include "zorv/alloc/vec.hpp"
+#include "zorv/std/sys/unix/pthread_lock.hpp"
+
+namespace zorv::sys_common::at_exit_imp {
+
+namespace {
+
+using Queue = Vec<BoxFnOnce>;
+
+// QUEUE is null (nothing queued since the last pass), DONE (closed for good), or
+// the address of a heap-allocated vector of callables. Guarded by LOCK.
+constexpr std::uintptr_t DONE = 1;
+std::uintptr_t QUEUE = 0;
+pthread_mutex_t LOCK = PTHREAD_MUTEX_INITIALIZER;
+
+constexpr int ITERS = 10;
+
+}  // namespace
+
+void cleanup() {
+  for (int i = 1; i <= ITERS; ++i) {
+    std::uintptr_t queue;
+    {
+      sys::unix::PthreadLockGuard g(LOCK);
+      queue = QUEUE;
+      QUEUE = i == ITERS ? DONE : 0;
+    }
+    if (queue == 0) continue;
+    ZORV_ASSERT(queue != DONE);
+    // Each callable is moved out before it runs, so its block is freed as soon as it
+    // has run; the vector and its header go at the end of the pass.
+    Box<Queue> callables = Box<Queue>::from_raw(reinterpret_cast<Queue*>(queue));
+    for (BoxFnOnce& f : *callables) {
+      BoxFnOnce taken = std::move(f);
+      std::move(taken).call_once();
+    }
+  }
+}
+
+bool push(BoxFnOnce f) {
+  {
+    sys::unix::PthreadLockGuard g(LOCK);
+    if (QUEUE != DONE) {
+      if (QUEUE == 0) QUEUE = reinterpret_cast<std::uintptr_t>(Box<Queue>::make().into_raw());
+      reinterpret_cast<Queue*>(QUEUE)->push(std::move(f));
+      return true;
+    }
+  }
+  // Refused: `f` is destroyed here, after the lock is released, so that its
+  // destructor may itself use the queue.
+  return false;
+}
+
+}  // namespace zorv::sys_common::at_exit_imp
