@@ -58,8 +58,10 @@ usize to_count(const void* v) {
 using CountFn = usize (*)(const void*);
 
 template <class T>
+inline constexpr bool IS_COUNT_TYPE = std::is_integral_v<T> && !std::is_same_v<T, bool>;
+template <class T>
 constexpr CountFn count_fn_if() {
-  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) return &to_count<T>;
+  if constexpr (IS_COUNT_TYPE<T>) return &to_count<T>;
   else return nullptr;
 }
 
@@ -123,6 +125,7 @@ class FormatString {
 
   // Each argument's count reader (for integers; null otherwise).
   static constexpr internal::CountFn COUNTS[ARGS + 1] = {internal::count_fn_if<Args>()..., nullptr};
+  static constexpr bool IS_COUNT[ARGS + 1] = {internal::IS_COUNT_TYPE<Args>..., false};
 
  private:
   using Tr = Trait;
@@ -171,7 +174,7 @@ class FormatString {
   }
   consteval u8 count_slot(usize arg, bool* used) {
     if (arg >= ARGS) internal::error_format_string_placeholder_without_argument();
-    if (COUNTS[arg] == nullptr) internal::error_format_string_count_argument_is_not_an_integer();
+    if (!IS_COUNT[arg]) internal::error_format_string_count_argument_is_not_an_integer();
     used[arg] = true;
     return slot_for({nullptr, u8(arg), internal::KIND_COUNT});
   }
