@@ -1,5 +1,7 @@
 #include "zorv/std/std_detect/detect.hpp"
 
+#include "zorv/alloc/fmt.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -105,6 +107,8 @@ TEST(StdDetect, FeatureNamesAndOrder) {
   }
   EXPECT_EQ(expected, 49);
   EXPECT_EQ(seen.size(), 49u);  // no name twice
+
+  EXPECT_EQ(std::string_view(zorv::format("[{:<8}]", Feature(Feature::sse4_1))), "[sse4.1  ]");
 
   static_assert(Feature::named("sse4.2") == Feature::sse4_2);
   static_assert(Feature::named("avx512vp2intersect") == Feature::avx512vp2intersect);

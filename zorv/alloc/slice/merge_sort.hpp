@@ -104,14 +104,13 @@ void merge(T* v, usize len, usize mid, T* buf, F& is_less) {
     MergeHole<T> hole{buf, buf + mid, v, buf, mid};
     T* right = v_mid;
     while (hole.start < hole.end && right < v_end) {
-      // Ties take the left element first.
-      if (is_less(*right, *hole.start)) {
-        *hole.dest = std::move(*right);
-        ++right;
-      } else {
-        *hole.dest = std::move(*hole.start);
-        ++hole.start;
-      }
+      // Ties take the left element first. The source is selected without a branch:
+      // on random data the outcome is unpredictable.
+      bool take_right = is_less(*right, *hole.start);
+      T* src = take_right ? right : hole.start;
+      *hole.dest = std::move(*src);
+      right += take_right;
+      hole.start += !take_right;
       ++hole.dest;
     }
   } else {
@@ -122,14 +121,12 @@ void merge(T* v, usize len, usize mid, T* buf, F& is_less) {
     T* out = v_end;
     while (v < hole.dest && buf < hole.end) {
       // Ties take the right element last.
+      bool take_left = is_less(*(hole.end - 1), *(hole.dest - 1));
+      T* src = take_left ? hole.dest - 1 : hole.end - 1;
       --out;
-      if (is_less(*(hole.end - 1), *(hole.dest - 1))) {
-        --hole.dest;
-        *out = std::move(*hole.dest);
-      } else {
-        --hole.end;
-        *out = std::move(*hole.end);
-      }
+      *out = std::move(*src);
+      hole.dest -= take_left;
+      hole.end -= !take_left;
     }
   }
 }

@@ -4,12 +4,14 @@
 //   Feature f = Feature::avx2;
 //   Feature::to_str(f)              // "avx2"
 //   Feature::named("sse4.1")        // Feature::sse4_1, at compile time only
+//   zorv::format("{:>8}", f)         // "    avx2"
 //
 // Enumerator names are the feature names with '.' spelled '_' ("sse4.1" is sse4_1).
 #pragma once
 
 #include <string_view>
 
+#include "zorv/core/fmt/formatter.hpp"
 #include "zorv/core/str/str.hpp"
 
 namespace zorv::std_detect::detect::arch {
@@ -75,6 +77,9 @@ class Feature {
 
   // The feature's name, such as "sse4.1" for index 10.
   ZORV_API static Str to_str(Feature feature);
+
+  // Display: the name, padded as text.
+  fmt::Result fmt_display(fmt::Formatter& f) const { return f.pad(to_str(*this)); }
 
   // The feature with this name; a name that is not in the list does not compile.
   static consteval Feature named(std::string_view name);
