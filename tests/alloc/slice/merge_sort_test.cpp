@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/core/slice/sort_inputs.hpp"
+#include "zorv/alloc/vec.hpp"
 
 using namespace zorv_test;
 namespace zs = zorv::slice;

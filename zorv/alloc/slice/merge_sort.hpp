@@ -29,7 +29,6 @@
 #include <utility>
 
 #include "zorv/alloc/raw_vec.hpp"
-#include "zorv/alloc/vec.hpp"
 #include "zorv/core/slice/sort.hpp"
 
 namespace zorv::slice {
@@ -145,7 +144,10 @@ void merge_sort(T* v, usize len, F&& is_less) {
   }
 
   raw_vec::RawVec<T> buf = raw_vec::RawVec<T>::with_capacity(len / 2);
-  Vec<internal::Run> runs = Vec<internal::Run>::with_capacity(16);
+  // The run stack. Its merge rules keep it logarithmic in the length; it lives on the
+  // raw buffer type (not Vec) so that vec.hpp may include this header.
+  raw_vec::RawVec<internal::Run> run_buf = raw_vec::RawVec<internal::Run>::with_capacity(16);
+  usize run_count = 0;
 
   // Natural runs are found from the end towards the start and pushed; the stack is
   // collapsed after every push.
@@ -167,17 +169,20 @@ void merge_sort(T* v, usize len, F&& is_less) {
       --start;
       internal::move_head_into_place(v + start, end - start, is_less);
     }
-    runs.push(internal::Run{start, end - start});
+    run_buf.reserve(run_count, 1);
+    run_buf.ptr()[run_count++] = internal::Run{start, end - start};
     end = start;
 
     for (;;) {
-      usize r = internal::collapse(runs.data(), runs.len());
+      internal::Run* runs = run_buf.ptr();
+      usize r = internal::collapse(runs, run_count);
       if (r == internal::NO_MERGE) break;
       internal::Run left = runs[r + 1];
       internal::Run right = runs[r];
       internal::merge(v + left.start, left.len + right.len, left.len, buf.ptr(), is_less);
       runs[r] = internal::Run{left.start, left.len + right.len};
-      runs.remove(r + 1);
+      for (usize i = r + 1; i + 1 < run_count; ++i) runs[i] = runs[i + 1];
+      --run_count;
     }
   }
 }
