@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "zorv/alloc/raw_vec.hpp"
+#include "zorv/alloc/slice/merge_sort.hpp"
 
 namespace zorv {
 
@@ -155,6 +156,27 @@ class Vec {
   // Shrinks the capacity to the length (freeing the block when empty).
   void shrink_to_fit() {
     if (buf_.capacity() > len_) buf_.shrink_to_fit(len_);
+  }
+
+  // Stable sorts (merge sort with a scratch buffer of half the length) and unstable
+  // in-place sorts; `compare` returns an ordering, `key` a value compared with <.
+  void sort() { slice::sort(*this); }
+  template <class C>
+  void sort_by(C&& compare) {
+    slice::sort_by(*this, std::forward<C>(compare));
+  }
+  template <class K>
+  void sort_by_key(K&& key) {
+    slice::sort_by_key(*this, std::forward<K>(key));
+  }
+  void sort_unstable() { slice::sort_unstable(*this); }
+  template <class C>
+  void sort_unstable_by(C&& compare) {
+    slice::sort_unstable_by(*this, std::forward<C>(compare));
+  }
+  template <class K>
+  void sort_unstable_by_key(K&& key) {
+    slice::sort_unstable_by_key(*this, std::forward<K>(key));
   }
 
   friend bool operator==(const Vec& a, const Vec& b) {

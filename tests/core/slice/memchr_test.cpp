@@ -1,0 +1,120 @@
+#include "zorv/core/slice/memchr.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "zorv/std/sys/unix/memchr.hpp"
+
+namespace {
+
+using zorv::Option;
+using zorv::Slice;
+using zorv::u8;
+using zorv::usize;
+
+std::optional<usize> naive_first(u8 x, const u8* p, usize n) {
+  for (usize i = 0; i < n; ++i)
+    if (p[i] == x) return i;
+  return std::nullopt;
+}
+std::optional<usize> naive_last(u8 x, const u8* p, usize n) {
+  for (usize i = n; i > 0; --i)
+    if (p[i - 1] == x) return i - 1;
+  return std::nullopt;
+}
+std::optional<usize> to_std(const Option<usize>& o) {
+  if (o.is_some()) return *o;
+  return std::nullopt;
+}
+
+// Both byte searches of the library: the word-at-a-time scan and the one through the
+// C library.
+struct Impl {
+  const char* name;
+  Option<usize> (*first)(u8, Slice<const u8>);
+  Option<usize> (*last)(u8, Slice<const u8>);
+};
+const Impl IMPLS[] = {
+    {"slice::memchr", &zorv::slice::memchr::memchr, &zorv::slice::memchr::memrchr},
+    {"sys::unix::memchr", &zorv::sys::unix::memchr::memchr, &zorv::sys::unix::memchr::memrchr},
+};
+
+// Needles where a faulty zero-byte test could give false hits or misses: 0, the high
+// bit alone, 0xFF, and neighbours that differ in one bit.
+const u8 NEEDLES[] = {0x00, 0x01, 0x7F, 0x80, 0xFE, 0xFF, 'a'};
+
+}  // namespace
+
+// Every alignment, every length up to 64, the needle absent, at one position, or at
+// two; the background mixes bytes close to the needle.
+TEST(Memchr, AgreesWithByteScanForEveryAlignmentAndShortLength) {
+  alignas(16) u8 storage[16 + 64 + 16];
+  for (const Impl& impl : IMPLS) {
+    for (u8 x : NEEDLES) {
+      const u8 near[] = {u8(x ^ 1), u8(x ^ 0x80), u8(x + 1), u8(x - 1), u8(x ^ 0xFF)};
+      for (usize align = 0; align < 16; ++align) {
+        for (usize len = 0; len <= 64; ++len) {
+          u8* p = storage + align;
+          for (usize i = 0; i < sizeof storage; ++i) storage[i] = x;  // guard bytes outside the slice
+          for (usize i = 0; i < len; ++i) p[i] = near[(i * 7 + align) % 5];
+          // Needle positions: none, then each single position, then pairs (pos, pos + k).
+          for (usize first = 0; first <= len; ++first) {
+            for (usize second : {first, first + 1, first + 9, len - 1}) {
+              for (usize i = 0; i < len; ++i) p[i] = near[(i * 7 + align) % 5];
+              if (first < len) p[first] = x;
+              if (first < len && second < len && second >= first) p[second] = x;
+              Slice<const u8> s(p, len);
+              ASSERT_EQ(to_std(impl.first(x, s)), naive_first(x, p, len))
+                  << impl.name << " x=" << int(x) << " align=" << align << " len=" << len << " at " << first;
+              ASSERT_EQ(to_std(impl.last(x, s)), naive_last(x, p, len))
+                  << impl.name << " x=" << int(x) << " align=" << align << " len=" << len << " at " << first;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(Memchr, AgreesWithByteScanOnRandomLargeBuffers) {
+  std::mt19937_64 rng(0xb17e);
+  std::vector<u8> buf(1 << 16);
+  for (const Impl& impl : IMPLS) {
+    for (int round = 0; round < 300; ++round) {
+      usize len = rng() % 5000;
+      usize off = rng() % 64;
+      // Sparse needles: density from none to one in a few thousand.
+      u8 x = u8(rng());
+      usize density = 1 + rng() % 6000;
+      for (usize i = 0; i < len; ++i) {
+        u8 b = u8(rng());
+        buf[off + i] = (rng() % density == 0) ? x : (b == x ? u8(b ^ 1) : b);
+      }
+      const u8* p = buf.data() + off;
+      Slice<const u8> s(p, len);
+      ASSERT_EQ(to_std(impl.first(x, s)), naive_first(x, p, len)) << impl.name << " round " << round;
+      ASSERT_EQ(to_std(impl.last(x, s)), naive_last(x, p, len)) << impl.name << " round " << round;
+    }
+  }
+}
+
+TEST(Memchr, EmptyAndNullSlices) {
+  for (const Impl& impl : IMPLS) {
+    EXPECT_TRUE(impl.first(0, Slice<const u8>()).is_none()) << impl.name;
+    EXPECT_TRUE(impl.last(0, Slice<const u8>()).is_none()) << impl.name;
+  }
+}
+
+TEST(Memchr, ZeroByteTest) {
+  using zorv::slice::memchr::internal::contains_zero_byte;
+  EXPECT_FALSE(contains_zero_byte(0x0101010101010101ull));
+  EXPECT_FALSE(contains_zero_byte(0x8080808080808080ull));
+  EXPECT_FALSE(contains_zero_byte(~0ull));
+  for (int byte = 0; byte < 8; ++byte) {
+    EXPECT_TRUE(contains_zero_byte(~(0xFFull << (8 * byte)))) << byte;
+    EXPECT_TRUE(contains_zero_byte(0x0101010101010101ull & ~(0xFFull << (8 * byte)))) << byte;
+  }
+}
