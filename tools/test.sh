@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite twice: a normal build (with the benchmarks
-# compiled, and the install check), then a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Builds and runs the whole test suite three times: a normal build (with the
+# benchmarks compiled, and the install check), a build under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a build under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -18,4 +18,8 @@ cmake --build build-asan -j "$jobs"
 # Allocation-failure tests ask the allocator for absurd sizes on purpose.
 ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+echo "== ThreadSanitizer build"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORV_TSAN=ON -DZORV_BUILD_EXAMPLES=OFF >/dev/null
+cmake --build build-tsan -j "$jobs"
+TSAN_OPTIONS=allocator_may_return_null=1:halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs"
 echo "== all tests passed"

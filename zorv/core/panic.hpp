@@ -11,6 +11,11 @@
 //   ZORV_UNREACHABLE([ "format", args...])
 //                                      "internal error: entered unreachable code"
 //                                      [+ ": " + message]
+//
+// A condition with a comma outside parentheses (template arguments) must be wrapped
+// in parentheses: ZORV_ASSERT((std::is_same_v<A, B>)).
+// Panics of bounds-checked indexing (`Slice`, `Vec`) report the library's own
+// position: an operator[] cannot take the caller's location.
 #pragma once
 
 #include "zorv/core/fmt/format_string.hpp"
