@@ -117,6 +117,8 @@ class ZORV_API Big32x40 {
   // self *= v.
   Big32x40& mul_small(Digit v);
   // self *= 2^bits; panics with "assertion failed: digits < 40" when bits >= 1280.
+  // The whole digits move up first, so a number whose `size` leaves no room panics
+  // even if its high digits are zero. Zero with `size` 0 stays zero.
   Big32x40& mul_pow2(usize bits);
   // self *= 5^e, by steps of 5^13 (the largest power of five of one digit).
   Big32x40& mul_pow5(usize e);
