@@ -56,9 +56,9 @@ TEST(Fp, Normalize) {
 }
 
 TEST(FpDeathTest, Panics) {
-  EXPECT_DEATH((Fp{1, 0}.normalize_to(1)), "panicked at 'assertion failed: edelta >= 0', zorv/core/num/diy_float:");
+  EXPECT_DEATH((Fp{1, 0}.normalize_to(1)), "panicked at 'assertion failed: edelta >= 0', .*zorv/core/num/diy_float:");
   EXPECT_DEATH((Fp{3, 0}.normalize_to(-63)),
-               "assertion failed: `\\(left == right\\)`\n  left: `1`,\n right: `3`', zorv/core/num/diy_float:");
+               "assertion failed: `\\(left == right\\)`\n  left: `1`,\n right: `3`', .*zorv/core/num/diy_float:");
   // A shift of 64 or more cannot keep a nonzero mantissa.
   EXPECT_DEATH((Fp{1, 0}.normalize_to(-64)), "left: `0`,\n right: `1`");
   EXPECT_DEATH((Fp{1, 32767}.mul(Fp{1, 0})), "attempt to add with overflow");

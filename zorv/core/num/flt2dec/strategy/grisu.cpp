@@ -12,8 +12,11 @@ namespace zorv::flt2dec::strategy::grisu {
 using decoder::Decoded;
 using num::Fp;
 
-std::pair<i16, Fp> cached_power(i16 alpha, i16 gamma) {
-  (void)alpha;
+// The library's own calls use these copies, which the compiler may inline (the
+// exported entry points below may be interposed and are not).
+namespace {
+
+inline std::pair<i16, Fp> cached_power_for(i16 gamma) {
   constexpr i32 RANGE = i32(CACHED_POW10_LEN) - 1;
   constexpr i32 DOMAIN = i32(CACHED_POW10_MAX_EXP) - i32(CACHED_POW10_MIN_EXP);
   i32 idx = ((i32(gamma) - i32(CACHED_POW10_MIN_EXP)) * RANGE) / DOMAIN;
@@ -23,7 +26,7 @@ std::pair<i16, Fp> cached_power(i16 alpha, i16 gamma) {
   return {c.k, Fp{c.f, c.e}};
 }
 
-std::pair<u8, u32> max_pow10_no_more_than(u32 x) {
+inline std::pair<u8, u32> max_pow10_for(u32 x) {
   ZORV_ASSERT(x > 0);
   constexpr u32 X9 = 1000000000, X8 = 100000000, X7 = 10000000, X6 = 1000000, X5 = 100000;
   constexpr u32 X4 = 10000, X3 = 1000, X2 = 100, X1 = 10;
@@ -35,6 +38,15 @@ std::pair<u8, u32> max_pow10_no_more_than(u32 x) {
   if (x < X8) return x < X7 ? std::pair<u8, u32>{6, X6} : std::pair<u8, u32>{7, X7};
   return x < X9 ? std::pair<u8, u32>{8, X8} : std::pair<u8, u32>{9, X9};
 }
+
+}  // namespace
+
+std::pair<i16, Fp> cached_power(i16 alpha, i16 gamma) {
+  (void)alpha;  // the window's upper end alone selects the entry
+  return cached_power_for(gamma);
+}
+
+std::pair<u8, u32> max_pow10_no_more_than(u32 x) { return max_pow10_for(x); }
 
 namespace {
 
@@ -127,7 +139,7 @@ Option<Digits> format_shortest_opt(const Decoded& d, Slice<u8> buf) {
   Fp v = Fp{d.mant, d.exp}.normalize_to(plus.e);
 
   // Scale all three by the cached power that brings plus into [ALPHA, GAMMA].
-  auto [minusk, cached] = cached_power(i16(ALPHA - plus.e - 64), i16(GAMMA - plus.e - 64));
+  auto [minusk, cached] = cached_power_for(i16(GAMMA - plus.e - 64));
   plus = plus.mul(cached);
   minus = minus.mul(cached);
   v = v.mul(cached);
@@ -144,7 +156,7 @@ Option<Digits> format_shortest_opt(const Decoded& d, Slice<u8> buf) {
   const u64 delta1 = plus1 - minus1;
   const u64 delta1frac = delta1 & frac_mask;
 
-  auto [max_kappa, max_ten_kappa] = max_pow10_no_more_than(plus1int);
+  auto [max_kappa, max_ten_kappa] = max_pow10_for(plus1int);
   const i16 exp = i16(i16(max_kappa) - minusk + 1);
 
   // Integral digits: stop as soon as the rest of plus1 fits inside the interval.
@@ -187,7 +199,7 @@ Option<Digits> format_exact_opt(const Decoded& d, Slice<u8> buf, i16 limit) {
   ZORV_ASSERT(!buf.is_empty());
 
   Fp v = Fp{d.mant, d.exp}.normalize();
-  auto [minusk, cached] = cached_power(i16(ALPHA - v.e - 64), i16(GAMMA - v.e - 64));
+  auto [minusk, cached] = cached_power_for(i16(GAMMA - v.e - 64));
   v = v.mul(cached);
 
   const unsigned e = unsigned(-v.e);
@@ -197,7 +209,7 @@ Option<Digits> format_exact_opt(const Decoded& d, Slice<u8> buf, i16 limit) {
   // The scaled value is within one unit of its last bit of the true one.
   u64 err = 1;
 
-  auto [max_kappa, max_ten_kappa] = max_pow10_no_more_than(vint);
+  auto [max_kappa, max_ten_kappa] = max_pow10_for(vint);
   const i16 exp = i16(i16(max_kappa) - minusk + 1);
 
   // No digit is allowed: the only question is whether the value rounds up to one
