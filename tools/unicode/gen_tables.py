@@ -318,7 +318,7 @@ def printable_check(x, uppers, lowers, normal):
         elif xupper < upper:
             break
         lowerstart = lowerend
-    x, current, i = x, True, 0
+    current, i = True, 0
     while i < len(normal):
         v = normal[i]
         i += 1
@@ -423,13 +423,11 @@ def gen_printable():
     out.append('#include "zorv/core/unicode/printable.hpp"\n\n')
     out.append("namespace zorv::unicode::printable {\n\nnamespace {\n\n")
     sizes = []
-    planes = []
     for plane in (0, 1):
         uppers, lowers, normal = printable_plane(not_printable, plane)
         for x in range(0x10000):
             want = not contains(not_printable, (plane << 16) | x)
             assert printable_check(x, uppers, lowers, normal) == want, hex((plane << 16) | x)
-        planes.append((uppers, lowers, normal))
         p = f"PLANE{plane}"
         sizes.append(f"{p}: {len(uppers)} singleton pairs, {len(lowers)} singleton lows, {len(normal)} run bytes")
         pair_lines = []
