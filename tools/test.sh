@@ -8,18 +8,18 @@ bash tools/setup.sh
 jobs=$(nproc)
 
 echo "== normal build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORV_BUILD_BENCHES=ON >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORV_BUILD_TESTS=ON -DZORV_BUILD_EXAMPLES=ON -DZORV_BUILD_BENCHES=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORV_SANITIZE=ON -DZORV_BUILD_EXAMPLES=OFF >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORV_SANITIZE=ON -DZORV_TSAN=OFF -DZORV_BUILD_TESTS=ON -DZORV_BUILD_EXAMPLES=OFF -DZORV_BUILD_BENCHES=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 # Allocation-failure tests ask the allocator for absurd sizes on purpose.
 ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 echo "== ThreadSanitizer build"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORV_TSAN=ON -DZORV_BUILD_EXAMPLES=OFF >/dev/null
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORV_TSAN=ON -DZORV_SANITIZE=OFF -DZORV_BUILD_TESTS=ON -DZORV_BUILD_EXAMPLES=OFF -DZORV_BUILD_BENCHES=OFF >/dev/null
 cmake --build build-tsan -j "$jobs"
 TSAN_OPTIONS=allocator_may_return_null=1:halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs"
 echo "== all tests passed"

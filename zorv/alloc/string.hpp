@@ -7,6 +7,10 @@
 
 namespace zorv {
 
+class FromUtf8Error;
+class FromUtf16Error;
+class CowStr;
+
 class String {
  public:
   String() = default;
@@ -20,6 +24,13 @@ class String {
   // Takes bytes the caller guarantees to be UTF-8.
   static String from_utf8_unchecked(Vec<u8>&& bytes) { return String(std::move(bytes)); }
   String clone() const { return String(vec_.clone()); }
+
+  // The checked conversions from bytes and UTF-16 (zorv/alloc/string_utf8.hpp,
+  // included at the end of this header).
+  static zorv::Result<String, FromUtf8Error> from_utf8(Vec<u8>&& bytes);
+  ZORV_API static CowStr from_utf8_lossy(Slice<const u8> bytes);
+  ZORV_API static zorv::Result<String, FromUtf16Error> from_utf16(Slice<const u16> units);
+  ZORV_API static String from_utf16_lossy(Slice<const u16> units);
 
   Str as_str() const { return Str(reinterpret_cast<const char*>(vec_.data()), vec_.len()); }
   operator Str() const { return as_str(); }
@@ -82,3 +93,5 @@ struct Debug<String> {
 }  // namespace fmt
 
 }  // namespace zorv
+
+#include "zorv/alloc/string_utf8.hpp"

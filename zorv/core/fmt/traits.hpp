@@ -121,9 +121,6 @@ constexpr DebugFn debug_fn_of() {
 ZORV_API Result display_str(Str s, Formatter& f);
 // The quoted, escaped form: "\"", each character's debug escape, "\"".
 ZORV_API Result debug_str(Str s, Formatter& f);
-// The inside of `debug_str`: each character's debug escape, without the quotes
-// (for debug forms that quote a longer text made of several pieces).
-ZORV_API Result write_escaped_debug(Str s, Formatter& f);
 ZORV_API Result display_char(char32_t c, Formatter& f);
 // The quoted, escaped form: "'", the character's debug escape, "'".
 ZORV_API Result debug_char(char32_t c, Formatter& f);

@@ -1,6 +1,15 @@
 // `Str`: the library's UTF-8 string view (a pointer and a byte length, not owning,
 // not NUL-terminated). Every text the library hands out or takes in is a `Str`.
 // It converts implicitly from string literals, `const char*` and `std::string_view`.
+//
+// The rest of the text toolkit sits beside this header:
+//   zorv/core/str/converts.hpp     from_utf8 (bytes to a checked view), Utf8Error
+//   zorv/core/str/lossy.hpp        Utf8Lossy: bytes shown with U+FFFD for bad sequences
+//   zorv/core/str/slicing.hpp      is_char_boundary, checked slicing and its panics
+//   zorv/core/str/iter.hpp         chars, char_indices, encode_utf16
+//   zorv/core/str/escape.hpp       escape_debug / escape_default / escape_unicode
+//   zorv/alloc/string_utf8.hpp     String::from_utf8, from_utf8_lossy, from_utf16
+//   zorv/alloc/str.hpp             to_lowercase, to_uppercase
 #pragma once
 
 #include <compare>

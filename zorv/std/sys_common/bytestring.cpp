@@ -1,6 +1,7 @@
 #include "zorv/std/sys_common/bytestring.hpp"
 
 #include "zorv/core/fmt/traits.hpp"
+#include "zorv/core/str/escape.hpp"
 
 namespace zorv::sys_common::bytestring {
 
@@ -48,7 +49,7 @@ fmt::Result debug_fmt_bytestring(Slice<const u8> bytes, fmt::Formatter& f) {
   usize rest = bytes.len();
   while (rest > 0) {
     internal::Utf8Chunk c = internal::next_utf8_chunk(p, rest);
-    ZORV_TRY(fmt::write_escaped_debug(Str(reinterpret_cast<const char*>(p), c.valid), f));
+    ZORV_TRY(str::debug_escaped(Str(reinterpret_cast<const char*>(p), c.valid), f));
     for (usize k = 0; k < c.broken; ++k) {
       u8 b = p[c.valid + k];
       const char esc[4] = {'\\', 'x', "0123456789ABCDEF"[b >> 4], "0123456789ABCDEF"[b & 0xF]};
