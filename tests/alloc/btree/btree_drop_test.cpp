@@ -178,7 +178,9 @@ TEST_F(BTreeDrop, IntoIterDroppedPartWayDestroysTheRestAndFreesEveryNode) {
       }
       EXPECT_EQ(it.len(), usize(c.size - c.from_front - c.from_back));
       // Nodes are freed as the walk leaves them.
-      if (c.size >= 3000) EXPECT_LT(NodesInUse(), nodes_before);
+      if (c.size >= 3000) {
+        EXPECT_LT(NodesInUse(), nodes_before);
+      }
       // Only the pairs not taken are alive (the taken ones are gone already).
       EXPECT_EQ(census.live, 2 * long(it.len()));
       census.destroyed.clear();

@@ -191,7 +191,9 @@ TEST(BTreeShape, RemovingEverythingFromADeepTreeCollapsesItLevelByLevel) {
       ASSERT_EQ(m.remove(keys[i]), zorv::Option<u64>(zorv::Some(~keys[i])));
       ASSERT_LE(m.root_node().height, height);
       height = m.root_node().height;
-      if (i % 7 == 0) ASSERT_TRUE(Valid(m)) << "after removing " << i + 1;
+      if (i % 7 == 0) {
+        ASSERT_TRUE(Valid(m)) << "after removing " << i + 1;
+      }
     }
     EXPECT_TRUE(Valid(m));
     EXPECT_EQ(m.root_node().height, 0u);

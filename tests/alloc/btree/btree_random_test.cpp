@@ -90,7 +90,9 @@ void RunPlan(const Plan& p) {
           auto it = ref.find(k);
           const u64* got = m.get(k);
           ASSERT_EQ(got != nullptr, it != ref.end());
-          if (got) ASSERT_EQ(*got, it->second);
+          if (got) {
+            ASSERT_EQ(*got, it->second);
+          }
           ASSERT_EQ(m.contains_key(k), it != ref.end());
           break;
         }
@@ -171,7 +173,9 @@ void RunPlan(const Plan& p) {
               ASSERT_EQ(got->first, it->first);
             }
           }
-          if (n < 20) ASSERT_TRUE(range.next().is_none());
+          if (n < 20) {
+            ASSERT_TRUE(range.next().is_none());
+          }
           break;
         }
       }
@@ -228,7 +232,9 @@ TEST(BTreeRandomStrings, AgreeWithStdMap) {
       }
       ASSERT_EQ(m.remove(ks), want);  // looked up by Str, without making a String
     }
-    if (step % 97 == 0) ASSERT_TRUE(Valid(m));
+    if (step % 97 == 0) {
+      ASSERT_TRUE(Valid(m));
+    }
   }
   ASSERT_TRUE(Valid(m));
   ASSERT_EQ(m.len(), ref.size());
