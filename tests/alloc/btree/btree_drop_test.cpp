@@ -270,6 +270,11 @@ TEST_F(BTreeDrop, ValuesStayWithTheirKeysWhileTheTreeIsReshaped) {
     ++it;
   }
   EXPECT_EQ(census.live, 2 * long(ref.size()));
+  // Pairs dropped by `retain` are destroyed at once.
+  m.retain([](const Tracked& k, Tracked&) { return k.value() % 2 == 0; });
+  ASSERT_TRUE(Valid(m));
+  EXPECT_EQ(census.live, 2 * long(m.len()));
+  for (const Tracked& k : m.keys()) EXPECT_EQ(k.value() % 2, 0);
   m.clear();
   ExpectAllGone();
 }

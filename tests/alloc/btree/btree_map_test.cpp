@@ -333,3 +333,50 @@ TEST(BTreeMapMisc, CloneInitializerListAndLookups) {
 }
 
 }  // namespace
+
+namespace {
+
+// `retain` walks the tree while removing from it: the position it continues from
+// is tracked through every merge and steal.
+TEST(BTreeRetain, KeepsExactlyThePairsThePredicateKeeps) {
+  for (int n : {0, 1, 12, 100, 3000}) {
+    for (int mod : {2, 3, 7, 1000}) {
+      SCOPED_TRACE(testing::Message() << n << " pairs, modulus " << mod);
+      IntMap m;
+      std::map<int, int> ref;
+      std::mt19937 rng(n + mod);
+      for (int i = 0; i < n; ++i) {
+        int k = int(rng() % 100000);
+        m.insert(k, i);
+        ref[k] = i;
+      }
+      std::vector<int> seen;
+      m.retain([&](const int& k, int& v) {
+        seen.push_back(k);
+        v += 1;
+        return (k / 3) % mod != 0;
+      });
+      std::vector<int> want_seen;
+      for (auto it = ref.begin(); it != ref.end();) {
+        want_seen.push_back(it->first);
+        if ((it->first / 3) % mod == 0) {
+          it = ref.erase(it);
+        } else {
+          it->second += 1;
+          ++it;
+        }
+      }
+      EXPECT_EQ(seen, want_seen);
+      ASSERT_TRUE(Valid(m));
+      ASSERT_EQ(m.len(), ref.size());
+      auto it = ref.begin();
+      for (auto [k, v] : m) {
+        ASSERT_EQ(k, it->first);
+        ASSERT_EQ(v, it->second);
+        ++it;
+      }
+    }
+  }
+}
+
+}  // namespace

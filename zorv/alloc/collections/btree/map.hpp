@@ -280,12 +280,12 @@ class IntoIter {
   Option<Item> next() {
     if (length_ == 0) return None;
     --length_;
-    return take(Tree::next_unchecked_dealloc(fnode_, fidx_));
+    return take(Tree::next_kv_unchecked_dealloc(fnode_, fidx_));
   }
   Option<Item> next_back() {
     if (length_ == 0) return None;
     --length_;
-    return take(Tree::next_back_unchecked_dealloc(bnode_, bidx_));
+    return take(Tree::next_back_kv_unchecked_dealloc(bnode_, bidx_));
   }
   usize len() const { return length_; }
   bool is_empty() const { return length_ == 0; }
@@ -331,7 +331,7 @@ class IntoIter {
     if constexpr (kNothrowDrop) {
       while (length_ > 0) {
         --length_;
-        auto s = Tree::next_unchecked_dealloc(fnode_, fidx_);
+        auto s = Tree::next_kv_unchecked_dealloc(fnode_, fidx_);
         s.key().~K();
         s.val().~V();
       }
@@ -347,7 +347,7 @@ class IntoIter {
       } guard{this};
       while (length_ > 0) {
         --length_;
-        auto s = Tree::next_unchecked_dealloc(fnode_, fidx_);
+        auto s = Tree::next_kv_unchecked_dealloc(fnode_, fidx_);
         drop_pair(s.key(), s.val());
       }
       guard.done = true;
@@ -485,7 +485,7 @@ class BTreeMap {
   // pair is added and None returned.
   Option<V> insert(K key, V value) {
     if (root_.node != nullptr) {
-      Found f = search(key);
+      Found f = search_tree(key);
       if (f.found) {
         V& slot = f.node.val(f.idx);
         Option<V> old(Some(std::move(slot)));
@@ -525,11 +525,37 @@ class BTreeMap {
     return Some(remove_at({e.node, e.idx - 1}));
   }
 
+  // Keeps only the pairs for which `keep(key, value)` (a `const K&` and a `V&`) is
+  // true, visiting them in ascending order; the others are taken out and destroyed.
+  // Should `keep` unwind, the map stays well formed with the pairs it had not yet
+  // judged.
+  template <class F>
+  void retain(F&& keep) {
+    if (root_.node == nullptr) return;
+    EdgeHandle pos = Tree::first_leaf_edge(root_);
+    for (usize left = length_; left > 0; --left) {
+      KVHandle kv = Tree::right_kv(pos);
+      if (keep(static_cast<const K&>(kv.node.key(kv.idx)), kv.node.val(kv.idx))) {
+        pos = Tree::next_leaf_edge(kv);
+        continue;
+      }
+      alignas(K) unsigned char kbuf[sizeof(K)];
+      alignas(V) unsigned char vbuf[sizeof(V)];
+      K* k = reinterpret_cast<K*>(kbuf);
+      V* v = reinterpret_cast<V*>(vbuf);
+      pos = Tree::remove_kv_tracking(root_, kv, k, v);
+      --length_;
+      std::pair<K, V> gone(std::move(*k), std::move(*v));
+      k->~K();
+      v->~V();
+    }
+  }
+
   // The entry for `key`: occupied when the key is present (`key` is then destroyed
   // with the entry), vacant with the place where it belongs otherwise.
   Entry entry(K key) {
     if (root_.node == nullptr) return Entry(VacantEntry(this, std::move(key), EdgeHandle{}));
-    Found f = search(key);
+    Found f = search_tree(key);
     if (f.found) return Entry(OccupiedEntry(this, KVHandle{f.node, f.idx}));
     return Entry(VacantEntry(this, std::move(key), EdgeHandle{f.node, f.idx}));
   }
@@ -632,12 +658,13 @@ class BTreeMap {
   // `search_tree`: descend from the root comparing `key` linearly with each node's
   // keys. Found: the pair's node and index; otherwise the leaf edge where it goes.
   template <class Q>
-  Found search(const Q& key) const {
+  Found search_tree(const Q& key) const {
     Ref n = root_;
     for (;;) {
       usize len = n.len();
       const K* keys = n.node->keys();
       usize i = 0;
+      prefetch_node(n);
       for (; i < len; ++i) {
         int c = internal::compare(ord_, key, keys[i]);
         if (c == 0) return {true, n, i};
@@ -647,31 +674,40 @@ class BTreeMap {
       n = n.child(i);
     }
   }
+  // Starts loading the cache lines a search of `n` reads (the end of the keys and,
+  // below the leaves, the child edges) so that their misses overlap.
+  static void prefetch_node(Ref n) {
+    __builtin_prefetch(n.node->keys() + (CAPACITY - 1));
+    if (n.height > 0) {
+      __builtin_prefetch(&n.as_internal()->edges[0]);
+      __builtin_prefetch(&n.as_internal()->edges[2 * B - 1]);
+    }
+  }
 
   template <class Q>
   const V* get_impl(const Q& key) const {
     if (root_.node == nullptr) return nullptr;
-    Found f = search(key);
+    Found f = search_tree(key);
     return f.found ? &f.node.val(f.idx) : nullptr;
   }
   template <class Q>
   Option<std::pair<const K&, const V&>> get_kv_impl(const Q& key) const {
     if (root_.node == nullptr) return None;
-    Found f = search(key);
+    Found f = search_tree(key);
     if (!f.found) return None;
     return Some(std::pair<const K&, const V&>(f.node.key(f.idx), f.node.val(f.idx)));
   }
   template <class Q>
   Option<V> remove_impl(const Q& key) {
     if (root_.node == nullptr) return None;
-    Found f = search(key);
+    Found f = search_tree(key);
     if (!f.found) return None;
     return Some(std::move(remove_at({f.node, f.idx}).second));
   }
   template <class Q>
   Option<std::pair<K, V>> remove_entry_impl(const Q& key) {
     if (root_.node == nullptr) return None;
-    Found f = search(key);
+    Found f = search_tree(key);
     if (!f.found) return None;
     return Some(remove_at({f.node, f.idx}));
   }
@@ -699,7 +735,7 @@ class BTreeMap {
     alignas(V) unsigned char vbuf[sizeof(V)];
     K* k = reinterpret_cast<K*>(kbuf);
     V* v = reinterpret_cast<V*>(vbuf);
-    Tree::remove_kv(root_, kv, k, v);
+    Tree::remove_kv_tracking(root_, kv, k, v);
     --length_;
     std::pair<K, V> out(std::move(*k), std::move(*v));
     k->~K();

@@ -467,11 +467,10 @@ struct Tree {
 
   // Takes the pair at `kv` out of the tree into (ok, ov) storage. A pair in an
   // internal node is replaced by its in-order predecessor, taken from its leaf.
-  static void remove_kv(Ref& root, KVHandle kv, K* ok, V* ov) {
-    if (kv.node.height == 0) {
-      remove_leaf_kv(root, kv.node.node, kv.idx, ok, ov);
-      return;
-    }
+  // Returns the leaf edge where the removed pair was in order (between its
+  // predecessor and its successor), wherever rebalancing moved that place.
+  static EdgeHandle remove_kv_tracking(Ref& root, KVHandle kv, K* ok, V* ov) {
+    if (kv.node.height == 0) return remove_leaf_kv(root, kv.node.node, kv.idx, ok, ov);
     EdgeHandle last = last_leaf_edge(kv.node.child(kv.idx));
     alignas(K) unsigned char kbuf[sizeof(K)];
     alignas(V) unsigned char vbuf[sizeof(V)];
@@ -480,16 +479,17 @@ struct Tree {
     EdgeHandle pos = remove_leaf_kv(root, last.node.node, last.idx - 1, pk, pv);
     // The pair to remove follows the predecessor's old place in order; rebalancing
     // may have moved it, so find it again from there.
-    Leaf* n = pos.node.node;
+    Ref n = pos.node;
     usize i = pos.idx;
-    while (i >= n->len) {
-      i = n->parent_idx;
-      n = n->parent;
+    while (i >= n.len()) {
+      i = n.node->parent_idx;
+      n = n.parent();
     }
-    relocate(ok, n->keys() + i, 1);
-    relocate(ov, n->vals() + i, 1);
-    relocate(n->keys() + i, pk, 1);
-    relocate(n->vals() + i, pv, 1);
+    relocate(ok, n.node->keys() + i, 1);
+    relocate(ov, n.node->vals() + i, 1);
+    relocate(n.node->keys() + i, pk, 1);
+    relocate(n.node->vals() + i, pv, 1);
+    return first_leaf_edge_from(n, i + 1);
   }
 
   // ---- navigation ----------------------------------------------------------------
@@ -540,9 +540,22 @@ struct Tree {
     return kv;
   }
 
+  // The pair right of a leaf edge, with its node's height. There must be one.
+  static KVHandle right_kv(EdgeHandle e) {
+    Ref n = e.node;
+    usize i = e.idx;
+    while (i >= n.len()) {
+      i = n.node->parent_idx;
+      n = n.parent();
+    }
+    return {n, i};
+  }
+  // The leaf edge just after a pair in order.
+  static EdgeHandle next_leaf_edge(KVHandle kv) { return first_leaf_edge_from(kv.node, kv.idx + 1); }
+
   // As `next_unchecked` over a tree being consumed: every node the walk ascends out
   // of has given up all its pairs and is freed (`next_kv_unchecked_dealloc`).
-  static Slot next_unchecked_dealloc(Leaf*& node, usize& idx) {
+  static Slot next_kv_unchecked_dealloc(Leaf*& node, usize& idx) {
     Leaf* n = node;
     usize i = idx;
     usize h = 0;
@@ -565,7 +578,7 @@ struct Tree {
     }
     return kv;
   }
-  static Slot next_back_unchecked_dealloc(Leaf*& node, usize& idx) {
+  static Slot next_back_kv_unchecked_dealloc(Leaf*& node, usize& idx) {
     Leaf* n = node;
     usize i = idx;
     usize h = 0;
