@@ -37,6 +37,9 @@
 // key's destructor unwinds. The map is then empty. Destructors of moved-from keys
 // and values, run while the tree is being reshaped, must not unwind.
 //
+// A map has no lock of its own: any number of threads may read one map at once,
+// a change needs exclusive access.
+//
 // References and iterators into a map stay valid until the map is next changed
 // (insertion or removal reshapes nodes); an entry (`entry`) must be used before the
 // map is changed otherwise.
