@@ -2,11 +2,11 @@
 // and removing 10^5 and 10^6 random u64 keys, iterating over all pairs, and the
 // heap bytes each container asks for per pair.
 //
-// Links: zorv::zorv, benchmark::benchmark (and benchmark::benchmark_main is not
-// needed: this file has its own main), absl::btree (find_package(absl)).
-// A one-off build:
-//   g++ -O2 -std=c++20 -I. benches/btree_bench.cpp -o btree_bench \
-//       -Lbuild-rel -lzorv -Wl,-rpath,$PWD/build-rel -lbenchmark -lpthread \
+// Links: zorv::zorv, benchmark::benchmark (not benchmark_main: the file has its own
+// main), absl::btree (find_package(absl)). A one-off build, from the repository
+// root with a Release build of the library in build-rel:
+//   g++ -O2 -std=c++20 -I. benches/btree_bench.cpp -o btree_bench
+//       -Lbuild-rel -lzorv -Wl,-rpath,$PWD/build-rel -lbenchmark -lpthread
 //       $(pkg-config --libs absl_btree)
 #include <absl/container/btree_map.h>
 #include <benchmark/benchmark.h>
