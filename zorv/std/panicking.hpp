@@ -31,7 +31,8 @@ ZORV_API bool is_zero_slow_path();
 
 // Whether the calling thread has no panic in progress.
 inline bool is_zero() {
-  if (GLOBAL_PANIC_COUNT.load(std::memory_order_relaxed) == 0) return true;
+  if (GLOBAL_PANIC_COUNT.load(std::memory_order_relaxed) == 0) [[likely]]
+    return true;
   return is_zero_slow_path();
 }
 

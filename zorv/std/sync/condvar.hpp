@@ -14,7 +14,8 @@
 // by then. Waits may wake spuriously; `wait_while` re-checks its condition. Timed
 // waits measure against the monotonic clock. A condition variable is bound to the
 // mutex of its first wait: waiting with another mutex later panics with "attempted
-// to use a condition variable with two mutexes".
+// to use a condition variable with two mutexes". (A Mutex moved to a new place is a
+// new mutex for this check.)
 //
 // Debug: "Condvar { .. }".
 #pragma once

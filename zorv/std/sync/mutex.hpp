@@ -12,8 +12,10 @@
 // it fails with `TryLockError` (WouldBlock or Poisoned). Locking is allowed through a
 // `const Mutex&` (a lock shared by reference or through `Arc`).
 //
-// The OS mutex lives on the heap (created `PTHREAD_MUTEX_NORMAL`), so a Mutex that
-// nobody holds may be moved (into an `Arc`, say); it is never copied. It is not re-entrant: locking again from the thread that holds it
+// The OS mutex (`PTHREAD_MUTEX_NORMAL`) lives inside the Mutex, next to the value, so
+// locking costs no extra indirection and no allocation. A Mutex nobody holds may be
+// moved (into an `Arc`, say): the destination gets a fresh OS mutex. It is never
+// copied. It is not re-entrant: locking again from the thread that holds it
 // deadlocks. A guard released while its thread is panicking (and was not when it
 // locked) poisons the mutex.
 //
@@ -37,10 +39,9 @@ class Mutex {
   Mutex()
     requires std::is_default_constructible_v<T>
       : data_() {}
-  // Moves the lock with its value (the OS mutex stays where it is, on the heap); the
-  // source must not be locked and is unusable afterwards.
-  Mutex(Mutex&& o) noexcept(std::is_nothrow_move_constructible_v<T>)
-      : inner_(std::move(o.inner_)), poison_(std::move(o.poison_)), data_(std::move(o.data_)) {}
+  // Moves the value into a new lock (with a fresh OS mutex) that keeps the poison
+  // state; the source must not be locked or waited on, and is unusable afterwards.
+  Mutex(Mutex&& o) : inner_(std::move(o.inner_)), poison_(std::move(o.poison_)), data_(std::move(o.data_)) {}
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
 

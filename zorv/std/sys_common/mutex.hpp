@@ -1,7 +1,8 @@
 // Mutexes without poisoning, for the library's own use and under the public locks.
 //
-//   MovableMutex   a plain mutex on the heap, so its owner may move while the OS
-//                  mutex stays put; destroyed with its owner.
+//   MovableMutex   a plain mutex held in place by its owner; moving the owner gives
+//                  the destination a fresh OS mutex (an OS mutex itself never moves);
+//                  destroyed with its owner.
 //   StaticMutex    a plain mutex in static storage with the static initializer:
 //                  never initialized further, never destroyed.
 //
@@ -11,35 +12,27 @@
 // Neither is re-entrant: locking again from the thread that holds it deadlocks.
 #pragma once
 
-#include "zorv/alloc/boxed.hpp"
 #include "zorv/std/sys/unix/mutex.hpp"
 
 namespace zorv::sys_common::mutex {
 
 class MovableMutex {
  public:
-  // Allocates and initializes the OS mutex (`PTHREAD_MUTEX_NORMAL`).
-  MovableMutex() : inner_(Box<sys::unix::mutex::Mutex>::make()) { inner_->init(); }
-  MovableMutex(MovableMutex&&) noexcept = default;
-  MovableMutex& operator=(MovableMutex&& o) noexcept {
-    if (this != &o) {
-      release();
-      inner_ = std::move(o.inner_);
-    }
-    return *this;
-  }
-  ~MovableMutex() { release(); }
+  // Initializes the OS mutex (`PTHREAD_MUTEX_NORMAL`) in place.
+  MovableMutex() { inner_.init(); }
+  // A moved mutex is a new OS mutex at the new place (an OS mutex itself must not
+  // move); the source must not be locked or waited on.
+  MovableMutex(MovableMutex&&) : MovableMutex() {}
+  MovableMutex& operator=(MovableMutex&&) = delete;
+  ~MovableMutex() { inner_.destroy(); }
 
-  sys::unix::mutex::Mutex& raw() const { return *inner_; }
-  void raw_lock() const { inner_->lock(); }
-  bool try_lock() const { return inner_->try_lock(); }
-  void raw_unlock() const { inner_->unlock(); }
+  sys::unix::mutex::Mutex& raw() const { return inner_; }
+  void raw_lock() const { inner_.lock(); }
+  bool try_lock() const { return inner_.try_lock(); }
+  void raw_unlock() const { inner_.unlock(); }
 
  private:
-  void release() {
-    if (inner_.get() != nullptr) inner_->destroy();
-  }
-  Box<sys::unix::mutex::Mutex> inner_;
+  mutable sys::unix::mutex::Mutex inner_;
 };
 
 class StaticMutexGuard;

@@ -106,7 +106,9 @@ class Flag {
   }
   // Right before the OS lock is released.
   void done(const Guard& g) {
-    if (!g.panicking && thread::panicking()) failed_.store(true, std::memory_order_relaxed);
+    // The thread-wide test first: it is the one that is almost always false.
+    if (thread::panicking() && !g.panicking) [[unlikely]]
+      failed_.store(true, std::memory_order_relaxed);
   }
   bool get() const { return failed_.load(std::memory_order_relaxed); }
 

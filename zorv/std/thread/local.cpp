@@ -4,10 +4,11 @@
 
 namespace zorv::thread::local::internal {
 
+// The failure form of `Result::expect` on the `AccessError`.
 void panic_access_error() {
-  zorv::Result<Unit, AccessError> r = Err(AccessError{});
-  (void)std::move(r).expect("cannot access a Thread Local Storage value during or after destruction");
-  __builtin_unreachable();
+  static constexpr AccessError ERROR{};
+  result::unwrap_failed("cannot access a Thread Local Storage value during or after destruction", &ERROR,
+                        fmt::debug_fn_of<AccessError>(), panic::Location::caller());
 }
 
 }  // namespace zorv::thread::local::internal

@@ -63,6 +63,15 @@ class LazyKeyInner {
   constexpr LazyKeyInner() = default;
 
   T* get() { return tag_ == 1 ? ptr() : nullptr; }
+  bool is_some() const { return tag_ == 1; }
+  // The stored value's address (a value must be stored).
+  T* get_unchecked() {
+    T* p = ptr();
+    // The address of thread-local storage is never null; saying so lets the caller's
+    // null test fold away on the fast path.
+    if (p == nullptr) __builtin_unreachable();
+    return p;
+  }
   // Runs `init` first, then stores its value, then drops what was there before
   // (some only after a re-entrant initialization); returns the stored value.
   T& initialize(T (*init)()) {
@@ -108,8 +117,8 @@ class Key {
   // This thread's value, initialized with `init` on first access; null while or after
   // the value is destroyed.
   [[gnu::always_inline]] T* get(T (*init)()) {
-    if (T* p = inner_.get()) [[likely]]
-      return p;
+    if (inner_.is_some()) [[likely]]
+      return inner_.get_unchecked();
     return try_initialize(init);
   }
 
