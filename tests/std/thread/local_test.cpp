@@ -285,3 +285,18 @@ TEST(StaticKeyDeathTest, RealKeyZeroIsGivenBack) {
       },
       ::testing::ExitedWithCode(0), "");
 }
+
+// When the C library has no key left, key creation fails the equality assertion with
+// the returned code on the left.
+TEST(StaticKeyDeathTest, KeyCreationFailurePanics) {
+  EXPECT_DEATH(
+      {
+        pthread_key_t k;
+        while (pthread_key_create(&k, nullptr) == 0) {
+        }
+        StaticKey key(nullptr);
+        (void)key.key();
+      },
+      "panicked at 'assertion failed: `\\(left == right\\)`\n  left: `11`,\n right: `0`', "
+      "zorv/std/sys/unix/thread_local_key:[0-9]+:[0-9]+");
+}
