@@ -133,13 +133,13 @@ class FormatString {
   // Whether argument `arg` implements interface `t`, and its function for it. Only the
   // function a placeholder names is instantiated.
   template <usize... I>
-  static consteval FmtFn fn_of(usize arg, Tr t, std::index_sequence<I...>) {
+  static consteval FmtFn fn_of([[maybe_unused]] usize arg, [[maybe_unused]] Tr t, std::index_sequence<I...>) {
     FmtFn out = nullptr;
     ((I == arg ? (out = internal::trait_fn<Args>(t)) : nullptr), ...);
     return out;
   }
   template <usize... I>
-  static consteval bool implements(usize arg, Tr t, std::index_sequence<I...>) {
+  static consteval bool implements([[maybe_unused]] usize arg, [[maybe_unused]] Tr t, std::index_sequence<I...>) {
     bool out = false;
     ((I == arg ? (out = internal::implements_trait<Args>(t)) : false), ...);
     return out;

@@ -1,0 +1,302 @@
+// Per-thread keys: lazy initialization, thread-exit destructors through both
+// registration paths, access during destruction, and the OS keys under them.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zorv/alloc/fmt.hpp"
+#include "zorv/std/sys/unix/thread_local_dtor.hpp"
+#include "zorv/std/sys_common/thread_local_dtor.hpp"
+#include "zorv/std/sys_common/thread_local_key.hpp"
+#include "zorv/std/thread/local.hpp"
+
+using zorv::thread::AccessError;
+
+namespace {
+
+// Events recorded by destructors, which run on threads that are ending.
+std::mutex g_log_mutex;
+std::vector<std::string> g_log;
+void log(std::string e) {
+  std::lock_guard<std::mutex> l(g_log_mutex);
+  g_log.push_back(std::move(e));
+}
+std::vector<std::string> take_log() {
+  std::lock_guard<std::mutex> l(g_log_mutex);
+  return std::exchange(g_log, {});
+}
+
+// Runs `f` on a new thread and waits for the thread to end, its destructors included.
+template <class F>
+void on_thread(F f) {
+  std::thread t(f);
+  t.join();
+}
+
+// Selects the registration path for the threads a test starts.
+struct Path {
+  bool fallback;
+  explicit Path(bool fb) : fallback(fb) { zorv::sys::unix::thread_local_dtor::internal::force_fallback(fb); }
+  ~Path() { zorv::sys::unix::thread_local_dtor::internal::force_fallback(false); }
+};
+
+struct Noisy {
+  std::string name;
+  bool live = true;
+  explicit Noisy(std::string n) : name(std::move(n)) {}
+  Noisy(Noisy&& o) noexcept : name(o.name) { o.live = false; }
+  ~Noisy();
+};
+
+}  // namespace
+
+ZORV_THREAD_LOCAL(int, PLAIN, 41);
+ZORV_THREAD_LOCAL(Noisy, FIRST, Noisy("first"));
+ZORV_THREAD_LOCAL(Noisy, SECOND, Noisy("second"));
+ZORV_THREAD_LOCAL(Noisy, LATE, Noisy("late"));
+ZORV_THREAD_LOCAL(zorv::usize, COUNT, 0);
+
+namespace {
+Noisy::~Noisy() {
+  if (!live) return;
+  log("drop " + name);
+  // What each destructor sees of the keys: its own, the other one, and one without a
+  // destructor.
+  auto own = (name == "first" ? FIRST : SECOND).try_with([](Noisy&) {});
+  auto other = (name == "first" ? SECOND : FIRST).try_with([](Noisy&) {});
+  auto plain = COUNT.try_with([](zorv::usize& c) { return ++c; });
+  if (name == "first" || name == "second") {
+    log(name + " sees own " + (own.is_ok() ? "ok" : "destroyed") + ", other " +
+        (other.is_ok() ? "ok" : "destroyed") + ", plain " + (plain.is_ok() ? "ok" : "destroyed"));
+  }
+  if (name == "first") {
+    // A destructor that reaches a new key registers another destructor.
+    LATE.with([](Noisy&) {});
+  }
+}
+}  // namespace
+
+TEST(LocalKey, InitializesLazilyPerThread) {
+  EXPECT_EQ(PLAIN.with([](int& v) { return v; }), 41);
+  PLAIN.with([](int& v) { v = 7; });
+  on_thread([] { EXPECT_EQ(PLAIN.with([](int& v) { return v++; }), 41); });
+  EXPECT_EQ(PLAIN.with([](int& v) { return v; }), 7);
+  auto r = PLAIN.try_with([](int& v) { return v * 2; });
+  ASSERT_TRUE(r.is_ok());
+  EXPECT_EQ(r.value(), 14);
+}
+
+TEST(LocalKey, AccessErrorForms) {
+  EXPECT_EQ(std::string(std::string_view(zorv::to_string(AccessError{}))), "already destroyed");
+  EXPECT_EQ(std::string(std::string_view(zorv::format("{:?}", AccessError{}))), "AccessError");
+}
+
+class LocalKeyPaths : public ::testing::TestWithParam<bool> {};
+
+// Both keys are destroyed at thread exit; each destructor then finds its own key
+// destroyed; the one that runs second finds the other destroyed too; a key without
+// a destructor stays usable; a key first reached from a destructor is destroyed in
+// a further pass.
+TEST_P(LocalKeyPaths, DestructorsRunAtThreadExit) {
+  Path path(GetParam());
+  take_log();
+  on_thread([] {
+    FIRST.with([](Noisy&) {});
+    SECOND.with([](Noisy&) {});
+    EXPECT_TRUE(take_log().empty());
+  });
+  std::vector<std::string> log = take_log();
+  ASSERT_EQ(log.size(), 5u) << ::testing::PrintToString(log);
+  // The fallback list runs in registration order; the C library in reverse.
+  std::string a = path.fallback ? "first" : "second";
+  std::string b = path.fallback ? "second" : "first";
+  std::vector<std::string> expected = {
+      "drop " + a, a + " sees own destroyed, other ok, plain ok",
+      "drop " + b, b + " sees own destroyed, other destroyed, plain ok",
+      "drop late"};
+  EXPECT_EQ(log, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registration, LocalKeyPaths, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "FallbackList" : "CLibrary"; });
+
+namespace {
+struct Tracked {
+  int id;
+  explicit Tracked(int i) : id(i) {}
+  Tracked(Tracked&& o) noexcept : id(o.id) { o.id = -1; }
+  ~Tracked() {
+    if (id >= 0) log("drop tracked " + std::to_string(id));
+  }
+};
+int g_init_depth = 0;
+Tracked make_reentrant();
+}  // namespace
+
+ZORV_THREAD_LOCAL(Tracked, REENTRANT, make_reentrant());
+
+namespace {
+Tracked make_reentrant() {
+  int depth = g_init_depth++;
+  if (depth == 0) {
+    // The initializer reaches its own key: an inner initialization runs first.
+    int inner = REENTRANT.with([](Tracked& t) { return t.id; });
+    log("inner saw " + std::to_string(inner));
+    return Tracked(1);
+  }
+  return Tracked(2);
+}
+}  // namespace
+
+TEST(LocalKey, ReentrantInitializerKeepsTheOuterValue) {
+  take_log();
+  on_thread([] {
+    g_init_depth = 0;
+    int id = REENTRANT.with([](Tracked& t) { return t.id; });
+    EXPECT_EQ(id, 1);
+    // The inner value was dropped when the outer one replaced it.
+    EXPECT_EQ(take_log(), (std::vector<std::string>{"inner saw 2", "drop tracked 2"}));
+  });
+  EXPECT_EQ(take_log(), (std::vector<std::string>{"drop tracked 1"}));
+}
+
+namespace {
+struct SelfReader {
+  ~SelfReader();
+};
+}  // namespace
+ZORV_THREAD_LOCAL(SelfReader, SELF_READER, SelfReader());
+namespace {
+SelfReader::~SelfReader() { SELF_READER.with([](SelfReader&) {}); }
+}  // namespace
+
+TEST(LocalKeyDeathTest, WithDuringDestructionPanics) {
+  EXPECT_DEATH(on_thread([] { SELF_READER.with([](SelfReader&) {}); }),
+               "panicked at 'cannot access a Thread Local Storage value during or after destruction: "
+               "AccessError', zorv/std/thread/local:[0-9]+:[0-9]+");
+}
+
+// The fallback list directly: registration order, and destructors registered while
+// the list runs go to a new list that runs in a further pass.
+namespace {
+void note(void* p) { log(static_cast<const char*>(p)); }
+void note_and_register(void* p) {
+  log(static_cast<const char*>(p));
+  zorv::sys_common::thread_local_dtor::register_dtor_fallback(const_cast<char*>("pass 2"), &note);
+}
+}  // namespace
+
+TEST(ThreadLocalDtor, FallbackListRunsInOrderAndInFurtherPasses) {
+  take_log();
+  on_thread([] {
+    using zorv::sys_common::thread_local_dtor::register_dtor_fallback;
+    register_dtor_fallback(const_cast<char*>("a"), &note);
+    register_dtor_fallback(const_cast<char*>("b"), &note_and_register);
+    register_dtor_fallback(const_cast<char*>("c"), &note);
+  });
+  EXPECT_EQ(take_log(), (std::vector<std::string>{"a", "b", "c", "pass 2"}));
+  // A thread that never registers runs nothing.
+  on_thread([] {});
+  EXPECT_TRUE(take_log().empty());
+}
+
+using zorv::sys_common::thread_local_key::StaticKey;
+
+TEST(StaticKey, CreatedOnceAndSharedByRacingThreads) {
+  static StaticKey key(nullptr);
+  EXPECT_EQ(key.raw(), 0u);
+  std::atomic<bool> go{false};
+  std::vector<std::thread> ts;
+  std::vector<pthread_key_t> seen(8);
+  for (int i = 0; i < 8; ++i)
+    ts.emplace_back([&, i] {
+      while (!go.load()) {
+      }
+      seen[i] = key.key();
+      key.set(&seen[i]);
+      EXPECT_EQ(key.get(), &seen[i]);  // each thread has its own slot
+    });
+  go = true;
+  for (auto& t : ts) t.join();
+  for (pthread_key_t k : seen) EXPECT_EQ(k, seen[0]);
+  EXPECT_EQ(key.raw(), seen[0]);
+  EXPECT_EQ(key.get(), nullptr);
+}
+
+namespace {
+std::vector<pthread_key_t> g_destroyed;
+pthread_key_t g_next_key;
+StaticKey* g_raced;
+pthread_key_t fake_create(zorv::sys_common::thread_local_key::Dtor) { return g_next_key++; }
+void fake_destroy(pthread_key_t k) { g_destroyed.push_back(k); }
+// Creating the key lets another creation of the same key win first.
+pthread_key_t losing_create(zorv::sys_common::thread_local_key::Dtor d) {
+  zorv::sys_common::thread_local_key::internal::lazy_init_with(*g_raced, &fake_create, &fake_destroy);
+  return fake_create(d);
+}
+}  // namespace
+
+TEST(StaticKey, LoserOfTheRaceDeletesItsKey) {
+  StaticKey key(nullptr);
+  g_raced = &key;
+  g_next_key = 10;
+  g_destroyed.clear();
+  pthread_key_t k = zorv::sys_common::thread_local_key::internal::lazy_init_with(key, &losing_create, &fake_destroy);
+  EXPECT_EQ(k, 10u);  // the winner's key
+  EXPECT_EQ(key.raw(), 10u);
+  EXPECT_EQ(g_destroyed, (std::vector<pthread_key_t>{11}));
+}
+
+TEST(StaticKey, KeyZeroIsReplaced) {
+  StaticKey key(nullptr);
+  g_next_key = 0;
+  g_destroyed.clear();
+  EXPECT_EQ(zorv::sys_common::thread_local_key::internal::lazy_init_with(key, &fake_create, &fake_destroy), 1u);
+  EXPECT_EQ(g_destroyed, (std::vector<pthread_key_t>{0}));  // given up after the second one exists
+}
+
+TEST(StaticKeyDeathTest, KeyZeroTwiceAborts) {
+  EXPECT_DEATH(
+      {
+        StaticKey key(nullptr);
+        zorv::sys_common::thread_local_key::internal::lazy_init_with(
+            key, [](zorv::sys_common::thread_local_key::Dtor) -> pthread_key_t { return 0; }, &fake_destroy);
+      },
+      "^fatal runtime error: assertion failed: key != 0\n");
+}
+
+// With the real C library: free the OS key 0 (in a child process), then a new
+// StaticKey must not end up with it, and must have given it back.
+TEST(StaticKeyDeathTest, RealKeyZeroIsGivenBack) {
+  EXPECT_EXIT(
+      {
+        pthread_key_delete(0);
+        StaticKey key(nullptr);
+        pthread_key_t k = key.key();
+        pthread_key_t again;
+        pthread_key_create(&again, nullptr);
+        _exit(k != 0 && again == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// When the C library has no key left, key creation fails the equality assertion with
+// the returned code on the left.
+TEST(StaticKeyDeathTest, KeyCreationFailurePanics) {
+  EXPECT_DEATH(
+      {
+        pthread_key_t k;
+        while (pthread_key_create(&k, nullptr) == 0) {
+        }
+        StaticKey key(nullptr);
+        (void)key.key();
+      },
+      "panicked at 'assertion failed: `\\(left == right\\)`\n  left: `11`,\n right: `0`', "
+      "zorv/std/sys/unix/thread_local_key:[0-9]+:[0-9]+");
+}

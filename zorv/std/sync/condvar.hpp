@@ -1,0 +1,93 @@
+// `Condvar`: a condition variable, for waiting on a `Mutex` until another thread
+// signals a change.
+//
+//   zorv::sync::Mutex<bool> ready(false);
+//   zorv::sync::Condvar cv;
+//   // waiter:
+//   auto g = cv.wait_while(ready.lock().unwrap(), [](bool& r) { return !r; }).unwrap();
+//   // notifier:
+//   *ready.lock().unwrap() = true;
+//   cv.notify_one();
+//
+// A wait releases the guard's mutex, blocks, and takes the mutex again before it
+// returns the guard: as success, or inside `PoisonError` when the mutex is poisoned
+// by then. Waits may wake spuriously; `wait_while` re-checks its condition. Timed
+// waits measure against the monotonic clock. A condition variable is bound to the
+// mutex of its first wait: waiting with another mutex later panics with "attempted
+// to use a condition variable with two mutexes". (A Mutex moved to a new place is a
+// new mutex for this check.)
+//
+// Debug: "Condvar { .. }".
+#pragma once
+
+#include <utility>
+
+#include "zorv/std/sync/mutex.hpp"
+#include "zorv/std/sys_common/condvar.hpp"
+
+namespace zorv::sync {
+
+// Whether a timed wait ended by time-out. Debug: "WaitTimeoutResult(true)".
+class WaitTimeoutResult {
+ public:
+  explicit constexpr WaitTimeoutResult(bool timed_out) : timed_out_(timed_out) {}
+  constexpr bool timed_out() const { return timed_out_; }
+  fmt::Result fmt_debug(fmt::Formatter& f) const { return f.debug_tuple("WaitTimeoutResult").field(timed_out_).finish(); }
+  friend constexpr bool operator==(WaitTimeoutResult, WaitTimeoutResult) = default;
+
+ private:
+  bool timed_out_;
+};
+
+class Condvar {
+ public:
+  Condvar() = default;
+  // The source must have no waiters and is unusable afterwards.
+  Condvar(Condvar&&) noexcept = default;
+  Condvar(const Condvar&) = delete;
+  Condvar& operator=(const Condvar&) = delete;
+
+  // Blocks until notified (or woken spuriously).
+  template <class T>
+  LockResult<MutexGuard<T>> wait(MutexGuard<T> guard) const {
+    inner_.wait(guard.lock_->inner_);
+    return result(std::move(guard));
+  }
+
+  // Waits while `condition(value)` is true (checked first, before any wait).
+  template <class T, class F>
+  LockResult<MutexGuard<T>> wait_while(MutexGuard<T> guard, F&& condition) const {
+    while (condition(*guard)) {
+      inner_.wait(guard.lock_->inner_);
+      if (guard.lock_->poison_.get()) return Err(PoisonError<MutexGuard<T>>(std::move(guard)));
+    }
+    return result(std::move(guard));
+  }
+
+  // Blocks until notified or until `dur` has passed on the monotonic clock.
+  template <class T>
+  LockResult<std::pair<MutexGuard<T>, WaitTimeoutResult>> wait_timeout(MutexGuard<T> guard,
+                                                                       time::Duration dur) const {
+    bool woken = inner_.wait_timeout(guard.lock_->inner_, dur);
+    using P = std::pair<MutexGuard<T>, WaitTimeoutResult>;
+    bool poisoned = guard.lock_->poison_.get();
+    P out(std::move(guard), WaitTimeoutResult(!woken));
+    if (poisoned) return Err(PoisonError<P>(std::move(out)));
+    return Ok(std::move(out));
+  }
+
+  void notify_one() const { inner_.notify_one(); }
+  void notify_all() const { inner_.notify_all(); }
+
+  fmt::Result fmt_debug(fmt::Formatter& f) const { return f.debug_struct("Condvar").finish_non_exhaustive(); }
+
+ private:
+  template <class T>
+  static LockResult<MutexGuard<T>> result(MutexGuard<T>&& guard) {
+    if (guard.lock_->poison_.get()) return Err(PoisonError<MutexGuard<T>>(std::move(guard)));
+    return Ok(std::move(guard));
+  }
+  mutable sys_common::condvar::Condvar inner_;
+};
+
+}  // namespace zorv::sync

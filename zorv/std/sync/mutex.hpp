@@ -1,0 +1,148 @@
+// `Mutex<T>`: a mutual-exclusion lock protecting a value of type T, with poisoning.
+//
+//   zorv::sync::Mutex<zorv::u64> counter(0);
+//   {
+//     auto guard = counter.lock().unwrap();   // MutexGuard<u64>; panics if poisoned
+//     *guard += 1;
+//   }                                         // unlocked here
+//
+// `lock()` blocks until the lock is free and returns a `LockResult`: the guard, or,
+// when a thread panicked while holding the lock, a `PoisonError` that still carries a
+// working guard (`std::move(r.error()).into_inner()`). `try_lock()` does not block:
+// it fails with `TryLockError` (WouldBlock or Poisoned). Locking is allowed through a
+// `const Mutex&` (a lock shared by reference or through `Arc`).
+//
+// The OS mutex (`PTHREAD_MUTEX_NORMAL`) lives inside the Mutex, next to the value, so
+// locking costs no extra indirection and no allocation. A Mutex nobody holds may be
+// moved (into an `Arc`, say): the destination gets a fresh OS mutex. It is never
+// copied. It is not re-entrant: locking again from the thread that holds it
+// deadlocks. A guard released while its thread is panicking (and was not when it
+// locked) poisons the mutex.
+//
+// Debug: "Mutex { data: <T's Debug>, poisoned: false, .. }", with "<locked>" in
+// place of the data while the lock is held elsewhere.
+#pragma once
+
+#include "zorv/std/sync/poison.hpp"
+#include "zorv/std/sys_common/mutex.hpp"
+
+namespace zorv::sync {
+
+class Condvar;
+template <class T>
+class MutexGuard;
+
+template <class T>
+class Mutex {
+ public:
+  explicit Mutex(T value) : data_(std::move(value)) {}
+  Mutex()
+    requires std::is_default_constructible_v<T>
+      : data_() {}
+  // Moves the value into a new lock (with a fresh OS mutex) that keeps the poison
+  // state; the source must not be locked or waited on, and is unusable afterwards.
+  Mutex(Mutex&& o) : inner_(std::move(o.inner_)), poison_(std::move(o.poison_)), data_(std::move(o.data_)) {}
+  Mutex(const Mutex&) = delete;
+  Mutex& operator=(const Mutex&) = delete;
+
+  // Blocks until the lock is taken.
+  LockResult<MutexGuard<T>> lock() const {
+    inner_.raw_lock();
+    return MutexGuard<T>::make(this);
+  }
+  // Takes the lock if it is free; fails with WouldBlock otherwise.
+  TryLockResult<MutexGuard<T>> try_lock() const {
+    if (!inner_.try_lock()) return Err(TryLockError<MutexGuard<T>>::would_block());
+    LockResult<MutexGuard<T>> r = MutexGuard<T>::make(this);
+    if (r.is_ok()) return Ok(std::move(r.value()));
+    return Err(TryLockError<MutexGuard<T>>(std::move(r.error())));
+  }
+  bool is_poisoned() const { return poison_.get(); }
+  // The value, moved out (the mutex keeps a moved-from value); poisoned or not.
+  LockResult<T> into_inner() && {
+    if (poison_.get()) return Err(PoisonError<T>(std::move(data_)));
+    return Ok(std::move(data_));
+  }
+  // Direct access for the sole owner: no locking takes place.
+  LockResult<T*> get_mut() {
+    if (poison_.get()) return Err(PoisonError<T*>(&data_));
+    return Ok(&data_);
+  }
+
+  fmt::Result fmt_debug(fmt::Formatter& f) const
+    requires fmt::Implements<fmt::Debug, T>
+  {
+    fmt::DebugStruct d = f.debug_struct("Mutex");
+    TryLockResult<MutexGuard<T>> r = try_lock();
+    if (r.is_ok() || r.error().is_poisoned()) d.field("data", data_);
+    else d.field("data", internal::LockedPlaceholder{});
+    d.field("poisoned", poison_.get());
+    return d.finish_non_exhaustive();
+  }
+
+ private:
+  friend class MutexGuard<T>;
+  friend class Condvar;
+  sys_common::mutex::MovableMutex inner_;
+  mutable sys_common::poison::Flag poison_;
+  mutable T data_;
+};
+
+// Exclusive access to the value of a locked `Mutex`; unlocks when destroyed.
+template <class T>
+class [[nodiscard]] MutexGuard {
+ public:
+  MutexGuard(MutexGuard&& o) noexcept : lock_(o.lock_), poison_(o.poison_) { o.lock_ = nullptr; }
+  // Releases the lock this guard holds (if any) and takes over `o`'s.
+  MutexGuard& operator=(MutexGuard&& o) noexcept {
+    if (this != &o) {
+      release();
+      lock_ = o.lock_;
+      poison_ = o.poison_;
+      o.lock_ = nullptr;
+    }
+    return *this;
+  }
+  MutexGuard(const MutexGuard&) = delete;
+  MutexGuard& operator=(const MutexGuard&) = delete;
+  ~MutexGuard() { release(); }
+
+  T& operator*() const { return lock_->data_; }
+  T* operator->() const { return &lock_->data_; }
+
+  fmt::Result fmt_debug(fmt::Formatter& f) const
+    requires fmt::Implements<fmt::Debug, T>
+  {
+    return fmt::Debug<T>::fmt(lock_->data_, f);
+  }
+  fmt::Result fmt_display(fmt::Formatter& f) const
+    requires fmt::Implements<fmt::Display, T>
+  {
+    return fmt::Display<T>::fmt(lock_->data_, f);
+  }
+
+ private:
+  friend class Mutex<T>;
+  friend class Condvar;
+  MutexGuard(const Mutex<T>* lock, sys_common::poison::Guard g) : lock_(lock), poison_(g) {}
+  // The guard of a lock just taken, as an error when the mutex is poisoned.
+  static LockResult<MutexGuard> make(const Mutex<T>* lock) {
+    sys_common::poison::Guard g{thread::panicking()};
+    if (lock->poison_.get()) [[unlikely]]
+      return Err(PoisonError<MutexGuard>(MutexGuard(lock, g)));
+    return Ok(MutexGuard(lock, g));
+  }
+
+  void release() {
+    if (lock_ != nullptr) {
+      lock_->poison_.done(poison_);
+      lock_->inner_.raw_unlock();
+      lock_ = nullptr;
+    }
+  }
+
+  const Mutex<T>* lock_;
+  sys_common::poison::Guard poison_;
+};
+
+}  // namespace zorv::sync

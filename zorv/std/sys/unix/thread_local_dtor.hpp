@@ -1,0 +1,30 @@
+// Thread-exit destructors: through the C library's `__cxa_thread_atexit_impl` when it
+// has one, otherwise through the fallback list of zorv/std/sys_common/thread_local_dtor.
+#pragma once
+
+#include "zorv/core/types.hpp"
+
+extern "C" {
+// The address that identifies the calling module (the program or a shared object);
+// every module has its own, provided by the C runtime's start files.
+extern void* __dso_handle __attribute__((visibility("hidden")));
+}
+
+namespace zorv::sys::unix::thread_local_dtor {
+
+using Dtor = void (*)(void*);
+
+// Arranges for `dtor(object)` to run when the calling thread exits. `dso` names the
+// module whose code `dtor` is: the C library keeps that module loaded until the
+// destructor has run.
+ZORV_API void register_dtor_in(void* object, Dtor dtor, void* dso);
+// The same for a destructor of the calling module.
+inline void register_dtor(void* object, Dtor dtor) { register_dtor_in(object, dtor, &__dso_handle); }
+
+namespace internal {
+// For tests: make every later registration take the fallback list even when the C
+// library can register destructors itself.
+ZORV_API void force_fallback(bool on);
+}  // namespace internal
+
+}  // namespace zorv::sys::unix::thread_local_dtor

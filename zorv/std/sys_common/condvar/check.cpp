@@ -1,0 +1,10 @@
+#include "zorv/core/panic.hpp"
+#include "zorv/std/sys_common/condvar.hpp"
+
+namespace zorv::sys_common::condvar::check::internal {
+
+void panic_two_mutexes() {
+  panicking::panic("attempted to use a condition variable with two mutexes", panic::Location::caller());
+}
+
+}  // namespace zorv::sys_common::condvar::check::internal
