@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "zorv/alloc/vec.hpp"
-#include "zorv/std/sys/unix/pthread_lock.hpp"
+#include "zorv/std/sys_common/mutex.hpp"
 
 namespace zorv::sys_common::at_exit_imp {
 
@@ -15,7 +15,7 @@ using Queue = Vec<BoxFnOnce>;
 // the address of a heap-allocated vector of callables. Guarded by LOCK.
 constexpr std::uintptr_t DONE = 1;
 std::uintptr_t QUEUE = 0;
-pthread_mutex_t LOCK = PTHREAD_MUTEX_INITIALIZER;
+constinit sys_common::mutex::StaticMutex LOCK;
 
 constexpr int ITERS = 10;
 
@@ -25,7 +25,7 @@ void cleanup() {
   for (int i = 1; i <= ITERS; ++i) {
     std::uintptr_t queue;
     {
-      sys::unix::PthreadLockGuard g(LOCK);
+      auto g = LOCK.lock();
       queue = QUEUE;
       QUEUE = i == ITERS ? DONE : 0;
     }
@@ -43,7 +43,7 @@ void cleanup() {
 
 bool push(BoxFnOnce f) {
   {
-    sys::unix::PthreadLockGuard g(LOCK);
+    auto g = LOCK.lock();
     if (QUEUE != DONE) {
       if (QUEUE == 0) QUEUE = reinterpret_cast<std::uintptr_t>(Box<Queue>::make().into_raw());
       reinterpret_cast<Queue*>(QUEUE)->push(std::move(f));

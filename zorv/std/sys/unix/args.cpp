@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "zorv/std/sys/unix/pthread_lock.hpp"
 
 namespace zorv::sys::unix::args {
 
@@ -10,12 +9,12 @@ namespace imp {
 
 isize ARGC = 0;
 const char* const* ARGV = nullptr;
-pthread_mutex_t LOCK = PTHREAD_MUTEX_INITIALIZER;
+constinit sys_common::mutex::StaticMutex LOCK;
 
 namespace {
 // Called by the dynamic loader before any constructor of the program runs.
 void capture_args(int argc, char** argv, char** /*envp*/) {
-  PthreadLockGuard g(LOCK);
+  auto g = LOCK.lock();
   ARGC = isize(argc);
   ARGV = argv;
 }
@@ -27,7 +26,7 @@ void capture_args(int argc, char** argv, char** /*envp*/) {
 }  // namespace imp
 
 Vec<ffi::OsString> snapshot() {
-  PthreadLockGuard g(imp::LOCK);
+  auto g = imp::LOCK.lock();
   usize n = imp::ARGC > 0 ? usize(imp::ARGC) : 0;
   Vec<ffi::OsString> out = Vec<ffi::OsString>::with_capacity(n);
   for (usize i = 0; i < n; ++i) {
@@ -45,7 +44,7 @@ Vec<ffi::OsString> snapshot() {
 }
 
 void cleanup() {
-  PthreadLockGuard g(imp::LOCK);
+  auto g = imp::LOCK.lock();
   imp::ARGC = 0;
   imp::ARGV = nullptr;
 }

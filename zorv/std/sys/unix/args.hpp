@@ -6,9 +6,9 @@
 // The shutdown cleanup clears them; a snapshot taken after that is empty.
 #pragma once
 
-#include <pthread.h>
 
 #include "zorv/std/ffi/os_str.hpp"
+#include "zorv/std/sys_common/mutex.hpp"
 
 namespace zorv::sys::unix::args {
 
@@ -16,7 +16,7 @@ namespace imp {
 // Guarded together by LOCK; 0 and null before capture and after cleanup.
 extern isize ARGC;
 extern const char* const* ARGV;
-extern pthread_mutex_t LOCK;
+extern sys_common::mutex::StaticMutex LOCK;
 }  // namespace imp
 
 // Copies of all arguments, in order, taken under the lock. A negative count gives
