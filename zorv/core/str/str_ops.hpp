@@ -99,9 +99,14 @@ using SearcherOf = decltype(into_searcher(Str(), std::declval<const P&>()));
 
 namespace internal {
 // Substring search on the bytes: the index of the first (last) occurrence of
-// `needle` in `haystack`, `Some(0)` (`Some(len)`) for an empty needle.
+// `needle` in `haystack`, `Some(0)` (`Some(len)`) for an empty needle. Linear in the
+// haystack; vectorised for text (zorv/core/str/str_ops.cpp).
 ZORV_API Option<usize> find_str(Str haystack, Str needle);
 ZORV_API Option<usize> rfind_str(Str haystack, Str needle);
+// The same for the UTF-8 form of one character (none for a value that is not a
+// scalar value): in valid UTF-8 the form occurs only where the character does.
+ZORV_API Option<usize> find_char(Str haystack, char32_t c);
+ZORV_API Option<usize> rfind_char(Str haystack, char32_t c);
 
 inline Str sub(Str s, usize from, usize to) { return s.slice_unchecked(from, to - from); }
 }  // namespace internal
@@ -125,6 +130,8 @@ template <pattern::Pattern P>
 Option<usize> find(Str haystack, const P& pat) {
   if constexpr (pattern::internal::StrLike<P>) {
     return internal::find_str(haystack, pattern::internal::as_str(pat));
+  } else if constexpr (pattern::internal::CharLike<P>) {
+    return internal::find_char(haystack, pattern::internal::as_char(pat));
   } else {
     auto s = pattern::into_searcher(haystack, pat);
     Option<pattern::ByteRange> m = s.seek_match();
@@ -138,6 +145,8 @@ template <pattern::Pattern P>
 Option<usize> rfind(Str haystack, const P& pat) {
   if constexpr (pattern::internal::StrLike<P>) {
     return internal::rfind_str(haystack, pattern::internal::as_str(pat));
+  } else if constexpr (pattern::internal::CharLike<P>) {
+    return internal::rfind_char(haystack, pattern::internal::as_char(pat));
   } else {
     auto s = pattern::into_searcher(haystack, pat);
     Option<pattern::ByteRange> m = s.seek_match_back();

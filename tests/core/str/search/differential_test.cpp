@@ -242,6 +242,88 @@ TEST(StrSearcherDifferential, EmptyNeedleAndHaystack) {
   }
 }
 
+// ---- the one-shot find / rfind ---------------------------------------------------------
+
+void check_find(const std::string& h, const std::string& n, const std::string& what) {
+  Option<usize> first = zorv::str::find(view(h), view(n));
+  Option<usize> last = zorv::str::rfind(view(h), view(n));
+  EXPECT_EQ(first.is_some() ? *first : std::string::npos, h.find(n)) << what << " (find)";
+  EXPECT_EQ(last.is_some() ? *last : std::string::npos, h.rfind(n)) << what << " (rfind)";
+}
+
+// Every haystack length around the 16- and 64-position blocks of the vectorised
+// filter, with the needle at the start, at the end, somewhere, or nowhere.
+TEST(FindDifferential, BlockEdgesOfTheFilter) {
+  TextGen g(5);
+  const std::vector<std::string> ab = {"a", "b"};
+  for (usize n : {2, 3, 15, 16, 17, 33, 63, 64, 65}) {
+    for (usize len = 0; len <= 160; ++len) {
+      std::string needle = g.random(ab, n - 1) + "c";
+      if (g.below(2)) needle = "c" + needle.substr(1);
+      std::string h = g.random(ab, len);
+      int where = int(g.below(4));
+      if (len >= n && where < 3) {
+        usize at = where == 0 ? 0 : where == 1 ? len - n : g.below(len - n + 1);
+        h.replace(at, n, needle);
+        if (g.below(2) && len >= 2 * n) h.replace(g.below(len - 2 * n + 1), n, needle);  // a second copy
+      }
+      check_find(h, needle, "len " + std::to_string(len) + " needle " + needle);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+// Input where nearly every position passes the filter and fails late: the search
+// gives up the filter and finishes with Two-Way, and still finds what
+// std::string_view finds.
+TEST(FindDifferential, FilterDefeatingInputFallsBackToTwoWay) {
+  auto rep = [](const std::string& u, usize k) {
+    std::string out;
+    for (usize i = 0; i < k; ++i) out += u;
+    return out;
+  };
+  const std::string fw_needle = rep("qz", 20) + "qq";  // the filter tests 'q' then 'z'
+  const std::string bw_needle = "qq" + rep("zq", 20);
+  // Every even position up to well past where the filter gives up (a few hundred
+  // bytes in), from either end.
+  const std::string text = rep("qz", 1500);
+  const usize last = text.size() - fw_needle.size();
+  std::vector<usize> places;
+  for (usize at = 0; at <= 800; at += 2) {
+    places.push_back(at);
+    places.push_back(last - at);
+  }
+  for (usize at : places) {
+    const std::string& h = text;
+    check_find(h, fw_needle, "no occurrence");
+    check_find(h, bw_needle, "no occurrence");
+    std::string f = h, b = h;
+    f.replace(at, fw_needle.size(), fw_needle);
+    b.replace(at, bw_needle.size(), bw_needle);
+    check_find(f, fw_needle, "forward needle at " + std::to_string(at));
+    check_find(b, bw_needle, "backward needle at " + std::to_string(at));
+  }
+}
+
+TEST(FindDifferential, CharactersFoundByTheirEncoding) {
+  TextGen g(11);
+  const auto& mb = alphabets().back();
+  const char32_t needles[] = {U'a', U'\u00E9', U'\u00EA', U'\u00A9', U'\uA041', U'\U0001F600', U'\u0301', U'z'};
+  for (int iter = 0; iter < 500; ++iter) {
+    std::string h = g.random(mb, g.below(200));
+    for (char32_t c : needles) {
+      char enc[4];
+      std::string e(enc, zorv::str::encode_utf8(c, enc));
+      Option<usize> first = zorv::str::find(view(h), c), last = zorv::str::rfind(view(h), c);
+      ASSERT_EQ(first.is_some() ? *first : std::string::npos, h.find(e)) << show(h);
+      ASSERT_EQ(last.is_some() ? *last : std::string::npos, h.rfind(e)) << show(h);
+    }
+  }
+  // Values that are not characters are never found.
+  EXPECT_TRUE(zorv::str::find(Str("a\xF0\x90\x80\x80"), char32_t(0x410000)).is_none());
+  EXPECT_TRUE(zorv::str::rfind(Str("a\xED\xA0\x80"), char32_t(0xD800)).is_none());
+}
+
 // ---- character, set and predicate searchers ------------------------------------------
 
 // The scalar values of `h` with their byte ranges, decoded independently.

@@ -1,0 +1,119 @@
+// Substring and character search in 1 MB of English-like text against the peers a
+// user would pick instead: std::string_view::find, glibc's memmem and memchr, and
+// std::boyer_moore_horspool_searcher. Each needle occurs once, at the very end, so
+// every search reads the whole text.
+//
+//   1-byte needle:   str::find(h, "@"), str::find(h, U'@')   vs memchr, string_view, memmem
+//   16-byte needle:  str::find(h, "tremendous yolks")         vs string_view, memmem, BMH
+//   64-byte needle:  text-like words that occur everywhere, then a word that does not
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "zorv/core/str/str_ops.hpp"
+
+namespace {
+
+const std::string& text_with(const std::string& needle) {
+  static std::string base = [] {
+    static const char* const words[] = {
+        "the",   "of",    "and",   "to",     "in",    "is",    "was",   "that",  "for",   "it",
+        "with",  "as",    "his",   "on",     "be",    "at",    "by",    "had",   "this",  "not",
+        "but",   "from",  "or",    "have",   "an",    "they",  "which", "one",   "you",   "were",
+        "her",   "all",   "she",   "there",  "would", "their", "we",    "him",   "been",  "has",
+        "when",  "who",   "will",  "more",   "no",    "if",    "out",   "so",    "said",  "what",
+        "up",    "its",   "about", "into",   "than",  "them",  "can",   "only",  "other", "new",
+        "some",  "could", "time",  "these",  "two",   "may",   "then",  "do",    "first", "any",
+        "my",    "now",   "such",  "like",   "our",   "over",  "man",   "me",    "even",  "most",
+        "made",  "after", "also",  "did",    "many",  "before", "must", "through", "back", "years",
+        "where", "much",  "your",  "way",    "well",  "down",  "should", "because", "each", "just",
+    };
+    std::mt19937 rng(12345);
+    std::string t;
+    t.reserve(1 << 20);
+    while (t.size() < (1 << 20) - 64) {
+      t += words[rng() % std::size(words)];
+      unsigned r = rng() % 20;
+      t += r == 0 ? ", " : r == 1 ? ".\n" : " ";
+    }
+    return t;
+  }();
+  static std::string last_needle, text;
+  if (needle != last_needle) {
+    last_needle = needle;
+    text = base + needle;
+  }
+  return text;
+}
+
+const std::string NEEDLE_1 = "@";
+const std::string NEEDLE_16 = "tremendous yolks";
+const std::string NEEDLE_64 = "that the people of the time would have been there before the zyx";
+
+const std::string& needle_of(int which) {
+  return which == 1 ? NEEDLE_1 : which == 16 ? NEEDLE_16 : NEEDLE_64;
+}
+
+template <class Find>
+void run(benchmark::State& state, Find find) {
+  const std::string& n = needle_of(int(state.range(0)));
+  const std::string& h = text_with(n);
+  std::size_t want = h.size() - n.size();
+  for (auto _ : state) {
+    std::size_t at = find(std::string_view(h), std::string_view(n));
+    if (at != want) state.SkipWithError("wrong position");
+    benchmark::DoNotOptimize(at);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(h.size()));
+}
+
+void BM_zorv_find(benchmark::State& state) {
+  run(state, [](std::string_view h, std::string_view n) {
+    zorv::Option<zorv::usize> at = zorv::str::find(zorv::Str(h), zorv::Str(n));
+    return at.is_some() ? *at : std::string_view::npos;
+  });
+}
+void BM_string_view_find(benchmark::State& state) {
+  run(state, [](std::string_view h, std::string_view n) { return h.find(n); });
+}
+void BM_memmem(benchmark::State& state) {
+  run(state, [](std::string_view h, std::string_view n) {
+    const void* p = memmem(h.data(), h.size(), n.data(), n.size());
+    return p ? std::size_t(static_cast<const char*>(p) - h.data()) : std::string_view::npos;
+  });
+}
+void BM_boyer_moore_horspool(benchmark::State& state) {
+  run(state, [](std::string_view h, std::string_view n) {
+    std::boyer_moore_horspool_searcher searcher(n.begin(), n.end());
+    auto it = std::search(h.begin(), h.end(), searcher);
+    return it == h.end() ? std::string_view::npos : std::size_t(it - h.begin());
+  });
+}
+// The one-byte needle as a character, and the plain byte search.
+void BM_zorv_find_char(benchmark::State& state) {
+  run(state, [](std::string_view h, std::string_view n) {
+    zorv::Option<zorv::usize> at = zorv::str::find(zorv::Str(h), char32_t(n[0]));
+    return at.is_some() ? *at : std::string_view::npos;
+  });
+}
+void BM_memchr(benchmark::State& state) {
+  run(state, [](std::string_view h, std::string_view n) {
+    const void* p = std::memchr(h.data(), n[0], h.size());
+    return p ? std::size_t(static_cast<const char*>(p) - h.data()) : std::string_view::npos;
+  });
+}
+
+BENCHMARK(BM_zorv_find)->Arg(1)->Arg(16)->Arg(64);
+BENCHMARK(BM_string_view_find)->Arg(1)->Arg(16)->Arg(64);
+BENCHMARK(BM_memmem)->Arg(1)->Arg(16)->Arg(64);
+BENCHMARK(BM_boyer_moore_horspool)->Arg(16)->Arg(64);
+BENCHMARK(BM_zorv_find_char)->Arg(1);
+BENCHMARK(BM_memchr)->Arg(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
