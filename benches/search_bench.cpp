@@ -6,6 +6,12 @@
 //   1-byte needle:   str::find(h, "@"), str::find(h, U'@')   vs memchr, string_view, memmem
 //   16-byte needle:  str::find(h, "tremendous yolks")         vs string_view, memmem, BMH
 //   64-byte needle:  text-like words that occur everywhere, then a word that does not
+//   iterating:       every match of " the ", every line (split on U'\n')
+//
+// Measured in Release with a one-off build of the library and this file:
+//   g++ -O2 -std=c++20 -I. -DZORV_BUILDING_LIBRARY benches/search_bench.cpp \
+//       $(find zorv -name '*.cpp') -lbenchmark -lpthread -o /tmp/search_bench
+//   /tmp/search_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -107,12 +113,79 @@ void BM_memchr(benchmark::State& state) {
   });
 }
 
+// Iterating: every match of a common word (about 2% of the text's positions start
+// one), and every line. `matches` runs the searcher (Two-Way behind the filter),
+// `split` on a character the character searcher (word-at-a-time byte search).
+const std::string& plain_text() { return text_with(NEEDLE_16); }
+
+void BM_zorv_count_matches(benchmark::State& state) {
+  const std::string& h = plain_text();
+  for (auto _ : state) {
+    std::size_t count = 0;
+    for (zorv::Str m : zorv::str::matches(zorv::Str(std::string_view(h)), " the ")) count += m.len() != 0;
+    benchmark::DoNotOptimize(count);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(h.size()));
+}
+void BM_string_view_count_matches(benchmark::State& state) {
+  const std::string& h = plain_text();
+  std::string_view hv(h), n(" the ");
+  for (auto _ : state) {
+    std::size_t count = 0;
+    for (std::size_t at = hv.find(n); at != std::string_view::npos; at = hv.find(n, at + n.size())) ++count;
+    benchmark::DoNotOptimize(count);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(h.size()));
+}
+void BM_memmem_count_matches(benchmark::State& state) {
+  const std::string& h = plain_text();
+  const char* end = h.data() + h.size();
+  for (auto _ : state) {
+    std::size_t count = 0;
+    for (const char* p = h.data(); (p = static_cast<const char*>(memmem(p, std::size_t(end - p), " the ", 5)));
+         p += 5)
+      ++count;
+    benchmark::DoNotOptimize(count);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(h.size()));
+}
+void BM_zorv_split_lines(benchmark::State& state) {
+  const std::string& h = plain_text();
+  for (auto _ : state) {
+    std::size_t count = 0;
+    for (zorv::Str line : zorv::str::split(zorv::Str(std::string_view(h)), U'\n')) count += line.len() != 0;
+    benchmark::DoNotOptimize(count);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(h.size()));
+}
+void BM_memchr_split_lines(benchmark::State& state) {
+  const std::string& h = plain_text();
+  const char* end = h.data() + h.size();
+  for (auto _ : state) {
+    std::size_t count = 0;
+    const char* p = h.data();
+    for (;;) {
+      const char* q = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+      count += (q ? q : end) != p;
+      if (!q) break;
+      p = q + 1;
+    }
+    benchmark::DoNotOptimize(count);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(h.size()));
+}
+
 BENCHMARK(BM_zorv_find)->Arg(1)->Arg(16)->Arg(64);
 BENCHMARK(BM_string_view_find)->Arg(1)->Arg(16)->Arg(64);
 BENCHMARK(BM_memmem)->Arg(1)->Arg(16)->Arg(64);
 BENCHMARK(BM_boyer_moore_horspool)->Arg(16)->Arg(64);
 BENCHMARK(BM_zorv_find_char)->Arg(1);
 BENCHMARK(BM_memchr)->Arg(1);
+BENCHMARK(BM_zorv_count_matches);
+BENCHMARK(BM_string_view_count_matches);
+BENCHMARK(BM_memmem_count_matches);
+BENCHMARK(BM_zorv_split_lines);
+BENCHMARK(BM_memchr_split_lines);
 
 }  // namespace
 

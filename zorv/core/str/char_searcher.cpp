@@ -12,6 +12,14 @@ struct Bytes4 {
   const u8* p;
   fmt::Result fmt_debug(fmt::Formatter& f) const { return f.debug_list().entries(Slice<const u8>(p, 4)).finish(); }
 };
+// Whether the `n` (1 to 4) bytes at `a` and `b` agree; the last byte is already known
+// to agree, so a one-byte character needs no test.
+inline bool same_bytes(const u8* a, const u8* b, usize n) {
+  for (usize i = 0; i + 1 < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 }  // namespace
 
 CharSearcher::CharSearcher(Str haystack, char32_t needle)
@@ -57,7 +65,7 @@ Option<ByteRange> CharSearcher::seek_match() {
       return None;
     }
     finger_ += *idx + 1;
-    if (finger_ >= begin + size && std::memcmp(h + finger_ - size, utf8_encoded_, size) == 0)
+    if (finger_ >= begin + size && same_bytes(h + finger_ - size, utf8_encoded_, size))
       return Some(ByteRange{finger_ - size, finger_});
   }
 }
@@ -73,7 +81,7 @@ Option<ByteRange> CharSearcher::seek_match_back() {
       return None;
     }
     usize index = finger_ + *idx;  // the candidate's last byte
-    if (index >= finger_ + shift && std::memcmp(h + index - shift, utf8_encoded_, shift + 1) == 0) {
+    if (index >= finger_ + shift && same_bytes(h + index - shift, utf8_encoded_, shift + 1)) {
       finger_back_ = index - shift;
       return Some(ByteRange{finger_back_, index + 1});
     }

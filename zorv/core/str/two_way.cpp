@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "zorv/core/str/find_filter.hpp"
+
 namespace zorv::str::pattern {
 
 namespace {
@@ -296,7 +298,8 @@ fmt::Result StrSearcherImpl::fmt_debug(fmt::Formatter& f) const {
 
 // ---- StrSearcher -------------------------------------------------------------------
 
-StrSearcher::StrSearcher(Str haystack, Str needle) : haystack_(haystack), needle_(needle) {
+StrSearcher::StrSearcher(Str haystack, Str needle)
+    : haystack_(haystack), needle_(needle), filter_credit_(str::internal::FILTER_CREDIT) {
   if (needle.is_empty()) {
     searcher_.kind = StrSearcherImpl::Kind::Empty;
     searcher_.empty = EmptyNeedle{0, haystack.len(), true, true};
@@ -345,10 +348,34 @@ SearchStep StrSearcher::next_back() {
   return step;
 }
 
+// The filter finds the leftmost (rightmost) match in the searched region, which is
+// the one Two-Way finds; the cursors are then set as Two-Way sets them after a match
+// (or after finding none). Where the filter gives up, Two-Way continues from the
+// point it reached, knowing nothing of the alignment there (memory 0), and the
+// searcher does not use the filter again.
+
 Option<ByteRange> StrSearcher::seek_match() {
   if (searcher_.kind == StrSearcherImpl::Kind::Empty) return internal::seek_by_steps(*this, SearchStep::Kind::Match);
-  SearchStep step =
-      searcher_.two_way.next({haystack_.bytes(), haystack_.len()}, {needle_.bytes(), needle_.len()}, false);
+  TwoWaySearcher& s = searcher_.two_way;
+  const usize n = needle_.len();
+  if (filter_credit_ > 0) {
+    str::internal::FilterResult r =
+        str::internal::filter_first(haystack_.bytes(), s.position, s.end, needle_.bytes(), n, &filter_credit_);
+    switch (r.kind) {
+      case str::internal::FilterResult::Kind::Found:
+        s.position = r.at + n;
+        if (!s.is_long_period()) s.memory = 0;
+        return Some(ByteRange{r.at, r.at + n});
+      case str::internal::FilterResult::Kind::Absent:
+        s.position = s.end;
+        return None;
+      case str::internal::FilterResult::Kind::GaveUp:
+        s.position = r.at;
+        if (!s.is_long_period()) s.memory = 0;
+        break;
+    }
+  }
+  SearchStep step = s.next({haystack_.bytes(), haystack_.len()}, {needle_.bytes(), n}, false);
   if (step.is_match()) return Some(step.range());
   return None;
 }
@@ -356,8 +383,26 @@ Option<ByteRange> StrSearcher::seek_match() {
 Option<ByteRange> StrSearcher::seek_match_back() {
   if (searcher_.kind == StrSearcherImpl::Kind::Empty)
     return internal::seek_back_by_steps(*this, SearchStep::Kind::Match);
-  SearchStep step =
-      searcher_.two_way.next_back({haystack_.bytes(), haystack_.len()}, {needle_.bytes(), needle_.len()}, false);
+  TwoWaySearcher& s = searcher_.two_way;
+  const usize n = needle_.len();
+  if (filter_credit_ > 0) {
+    str::internal::FilterResult r =
+        str::internal::filter_last(haystack_.bytes(), s.position, s.end, needle_.bytes(), n, &filter_credit_);
+    switch (r.kind) {
+      case str::internal::FilterResult::Kind::Found:
+        s.end = r.at;
+        if (!s.is_long_period()) s.memory_back = n;
+        return Some(ByteRange{r.at, r.at + n});
+      case str::internal::FilterResult::Kind::Absent:
+        s.end = s.position;
+        return None;
+      case str::internal::FilterResult::Kind::GaveUp:
+        s.end = r.at;
+        if (!s.is_long_period()) s.memory_back = n;
+        break;
+    }
+  }
+  SearchStep step = s.next_back({haystack_.bytes(), haystack_.len()}, {needle_.bytes(), n}, false);
   if (step.is_match()) return Some(step.range());
   return None;
 }

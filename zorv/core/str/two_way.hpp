@@ -87,7 +87,9 @@ struct StrSearcherImpl {
 };
 
 // Substring search: a reverse searcher, not double-ended (overlapping occurrences
-// are found at different places from the two ends).
+// are found at different places from the two ends). `seek_match` and
+// `seek_match_back` run a vectorised filter ahead of Two-Way; they find the same
+// matches and leave the same cursors as Two-Way alone would.
 class StrSearcher {
  public:
   static constexpr bool DOUBLE_ENDED = false;
@@ -112,6 +114,9 @@ class StrSearcher {
   Str haystack_;
   Str needle_;
   StrSearcherImpl searcher_;
+  // What `seek_match` may still spend on its vectorised filter before it leaves the
+  // rest of the search to Two-Way (zorv/core/str/find_filter.hpp).
+  isize filter_credit_;
 };
 
 }  // namespace zorv::str::pattern

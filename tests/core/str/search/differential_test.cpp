@@ -305,6 +305,30 @@ TEST(FindDifferential, FilterDefeatingInputFallsBackToTwoWay) {
   }
 }
 
+// The searcher's seek_match / seek_match_back use the same filter, with one credit
+// for the whole iteration: matches among filter-defeating text, found from either
+// end, with steps and seeks mixed.
+TEST(FindDifferential, SearcherSeeksThroughFilterDefeatingText) {
+  auto rep = [](const std::string& u, usize k) {
+    std::string out;
+    for (usize i = 0; i < k; ++i) out += u;
+    return out;
+  };
+  const std::string needle = rep("qz", 20) + "qq";
+  std::mt19937 rng(17);
+  for (usize gap : {usize(0), usize(3), usize(7), usize(40)}) {
+    const std::string h = rep(rep("qz", 20) + "qq" + rep("qz", gap), 50) + rep("qz", 30);
+    const std::vector<usize> fw = naive_forward(h, needle), bw = naive_backward(h, needle);
+    StrSearcher a(view(h), view(needle));
+    EXPECT_EQ(starts(seek_all(a, false)), fw) << "gap " << gap;
+    StrSearcher b(view(h), view(needle));
+    EXPECT_EQ(starts(seek_all(b, true)), bw) << "gap " << gap;
+    StrSearcher c(view(h), view(needle));
+    for (const ByteRange& m : run_mixed(c, rng, "gap " + std::to_string(gap)))
+      EXPECT_EQ(h.compare(m.start, needle.size(), needle), 0) << "gap " << gap;
+  }
+}
+
 TEST(FindDifferential, CharactersFoundByTheirEncoding) {
   TextGen g(11);
   const auto& mb = alphabets().back();
