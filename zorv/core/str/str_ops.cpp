@@ -13,7 +13,7 @@ Option<usize> find_str(Str haystack, Str needle) {
   FilterResult r = filter_first(haystack.bytes(), 0, hn, needle.bytes(), n, &credit);
   if (r.kind == FilterResult::Kind::Found) return Some(r.at);
   if (r.kind == FilterResult::Kind::Absent) return None;
-  pattern::TwoWaySearcher s = pattern::TwoWaySearcher::new_({needle.bytes(), n}, hn);
+  pattern::TwoWaySearcher s({needle.bytes(), n}, hn);
   s.position = r.at;
   pattern::SearchStep step = s.next({haystack.bytes(), hn}, {needle.bytes(), n}, false);
   if (step.is_match()) return Some(step.start);
@@ -27,7 +27,7 @@ Option<usize> rfind_str(Str haystack, Str needle) {
   FilterResult r = filter_last(haystack.bytes(), 0, hn, needle.bytes(), n, &credit);
   if (r.kind == FilterResult::Kind::Found) return Some(r.at);
   if (r.kind == FilterResult::Kind::Absent) return None;
-  pattern::TwoWaySearcher s = pattern::TwoWaySearcher::new_({needle.bytes(), n}, r.at);
+  pattern::TwoWaySearcher s({needle.bytes(), n}, r.at);
   pattern::SearchStep step = s.next_back({haystack.bytes(), hn}, {needle.bytes(), n}, false);
   if (step.is_match()) return Some(step.start);
   return None;

@@ -130,7 +130,7 @@ usize TwoWaySearcher::reverse_maximal_suffix(Slice<const u8> needle, usize known
   return left;
 }
 
-TwoWaySearcher TwoWaySearcher::new_(Slice<const u8> needle, usize end) {
+TwoWaySearcher::TwoWaySearcher(Slice<const u8> needle, usize end) {
   const u8* x = needle.data();
   usize n = needle.len();
   ByteRange plain = maximal_suffix(needle, false);
@@ -138,7 +138,7 @@ TwoWaySearcher TwoWaySearcher::new_(Slice<const u8> needle, usize end) {
   // The later of the two maximal suffixes gives a critical factorization.
   ByteRange crit = plain.start > reversed.start ? plain : reversed;
 
-  TwoWaySearcher s{};
+  TwoWaySearcher& s = *this;
   s.crit_pos = crit.start;
   s.position = 0;
   s.end = end;
@@ -160,7 +160,6 @@ TwoWaySearcher TwoWaySearcher::new_(Slice<const u8> needle, usize end) {
     s.memory = LONG_PERIOD;
     s.memory_back = LONG_PERIOD;
   }
-  return s;
 }
 
 // ---- the search steps ------------------------------------------------------------
@@ -305,7 +304,7 @@ StrSearcher::StrSearcher(Str haystack, Str needle)
     searcher_.empty = EmptyNeedle{0, haystack.len(), true, true};
   } else {
     searcher_.kind = StrSearcherImpl::Kind::TwoWay;
-    searcher_.two_way = TwoWaySearcher::new_({needle.bytes(), needle.len()}, haystack.len());
+    searcher_.two_way = TwoWaySearcher({needle.bytes(), needle.len()}, haystack.len());
   }
 }
 

@@ -49,8 +49,10 @@ struct TwoWaySearcher {
   usize memory;       // needle prefix known to match at `position` (short period)
   usize memory_back;  // needle suffix boundary known to match before `end` (short period)
 
-  // The searcher of `needle` (not empty) over a haystack of `end` bytes.
-  ZORV_API static TwoWaySearcher new_(Slice<const u8> needle, usize end);
+  TwoWaySearcher() = default;
+  // The searcher of `needle` (not empty) over a haystack of `end` bytes: the critical
+  // factorization, the period case and the byte set.
+  ZORV_API TwoWaySearcher(Slice<const u8> needle, usize end);
 
   bool is_long_period() const { return memory == LONG_PERIOD; }
   bool byteset_contains(u8 b) const { return (byteset >> (b & 63)) & 1; }
