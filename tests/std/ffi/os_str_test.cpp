@@ -222,3 +222,25 @@ TEST(OsStr, RoundTripsArbitraryBytes) {
     else EXPECT_EQ(raw(text.error()), in);
   }
 }
+
+// Long runs of plain text go through the vectorised scan; every kind of byte that
+// ends such a run, at every position and length around the 16-, 32- and 64-byte
+// steps, must come out as the character escapes say.
+TEST(OsStr, DebugOfLongTextMatchesPerCharacterEscapes) {
+  struct Special {
+    std::string_view bytes;
+    const char* debug;
+  } specials[] = {
+      {"\"", "\\\""}, {"'", "\\'"}, {"\\", "\\\\"}, {"\t", "\\t"}, {"\n", "\\n"},
+      {std::string_view("\0", 1), "\\u{0}"}, {"\x1f", "\\u{1f}"}, {"\x7f", "\\u{7f}"},
+      {" ", " "}, {"~", "~"}, {"\xc3\xa9", "\xc3\xa9"}, {"\xcc\x81", "\\u{301}"}, {"\xff", "\\xFF"},
+  };
+  for (const Special& sp : specials)
+    for (int len = 0; len <= 100; len += (len < 70 ? 1 : 7))
+      for (int at = 0; at <= len; at += (len < 40 ? 1 : 5)) {
+        std::string in(len, 'a'), want(len, 'a');
+        in.insert(at, sp.bytes);
+        want.insert(at, sp.debug);
+        EXPECT_EQ(debug(bytes(in)), "\"" + want + "\"") << "len " << len << " at " << at;
+      }
+}
