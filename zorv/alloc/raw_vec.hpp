@@ -96,6 +96,10 @@ class RawVec {
     return raw_vec::try_reserve_exact(inner_, len, additional, ELEM_INFO<T>);
   }
   void shrink_to_fit(usize amount) { raw_vec::shrink_to_fit(inner_, amount, ELEM_INFO<T>); }
+  // Takes ownership of a block of `capacity` elements obtained from `release`.
+  static RawVec from_raw_parts(T* ptr, usize capacity) {
+    return RawVec(Inner{capacity ? static_cast<void*>(ptr) : reinterpret_cast<void*>(alignof(T)), capacity});
+  }
   // Gives up the block without freeing it.
   Inner release() {
     Inner out = inner_;

@@ -141,6 +141,26 @@ class Vec {
     while (len_ < len) push_unchecked(v);
   }
 
+  // The parts of a vector given up by `into_raw_parts`.
+  struct RawParts {
+    T* ptr;
+    usize len;
+    usize capacity;
+  };
+  // Gives up the buffer without destroying the elements or freeing the block; the
+  // caller owns them and rebuilds the vector with `from_raw_parts`.
+  RawParts into_raw_parts() && {
+    RawParts out{buf_.ptr(), len_, buf_.capacity()};
+    (void)buf_.release();
+    len_ = 0;
+    return out;
+  }
+  // Takes back a buffer given up by `into_raw_parts` (or allocated on the library's
+  // heap with the layout of `capacity` elements) holding `len` live elements.
+  static Vec from_raw_parts(T* ptr, usize len, usize capacity) {
+    return Vec(raw_vec::RawVec<T>::from_raw_parts(ptr, capacity), len);
+  }
+
   // Sets the length without constructing or destroying anything: the first `len`
   // elements must be initialised and within capacity.
   void set_len(usize len) { len_ = len; }

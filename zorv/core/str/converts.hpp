@@ -4,7 +4,7 @@
 //   str::from_utf8_mut(bytes)        the same for a mutable view
 //   str::from_utf8_unchecked(bytes)  no check: the caller guarantees UTF-8
 //
-// Validation is O(n) and allocation-free; ASCII runs go 16 bytes per step.
+// Validation is O(n) and allocation-free; ASCII runs go 64 bytes per step.
 #pragma once
 
 #include "zorv/core/slice.hpp"

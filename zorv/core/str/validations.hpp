@@ -46,8 +46,11 @@ constexpr bool utf8_valid_second_byte(u8 first, u8 b) {
 
 // Checks that `v[0..n)` is UTF-8. On failure the error gives the length of the
 // valid prefix and the length of the bad sequence (absent when the input ends
-// inside a sequence that was valid so far). ASCII runs are checked 16 bytes per
-// step once the position is 8-byte aligned. O(n), no allocation.
+// inside a sequence that was valid so far). ASCII runs are checked with aligned
+// words, 64 and then 16 bytes per step, once the position is 8-byte aligned;
+// multi-byte text goes through a shift-based automaton in 16-byte blocks, and only
+// a failing input is walked again byte by byte from the last boundary to locate
+// the error. O(n), no allocation.
 ZORV_API zorv::Result<Unit, Utf8Error> run_utf8_validation(const u8* v, usize n);
 
 // The prefix of `s` to show in a message of at most `max` bytes: cut at the
