@@ -166,8 +166,8 @@ struct Rounding {
 // Rounds a value known to lie in [a, a + err) * 2^s, where a >= 2^126 and err is
 // far below the rounding unit.
 template <class F>
-Rounding<F> round_interval(u128 a, u128 err, int s) {
-  const int pos = 127 - (u64(a >> 64) != 0 ? std::countl_zero(u64(a >> 64)) : 64 + std::countl_zero(u64(a)));
+[[gnu::always_inline]] inline Rounding<F> round_interval(u128 a, u128 err, int s) {
+  const int pos = 126 + int(a >> 127);  // a < 2^128
   const int top = pos + s;  // the exponent of the value's leading bit
   if (top > F::EXP_BIAS) return {F::INFINITY_BITS, true, 0, 0};
   int k = top - F::EXPLICIT_SIG_BITS;
@@ -184,6 +184,37 @@ Rounding<F> round_interval(u128 a, u128 err, int s) {
   if (r + err <= half) return {encode<F>(m, k), true, m, k};
   if (r > half) return {encode<F>(m + 1, k), true, m, k};
   return {0, false, m, k};
+}
+
+// round_interval on the high 64 bits alone: a value in [h, h + err) * 2^s with
+// h >= 2^62 and err far below the rounding unit. Cheaper, and decisive except
+// within err of a halfway point.
+template <class F>
+[[gnu::always_inline]] inline Rounding<F> round_high(u64 h, u64 err, int s) {
+  const int pos = 62 + int(h >> 63);
+  const int top = pos + s;
+  if (top > F::EXP_BIAS) return {F::INFINITY_BITS, true, 0, 0};
+  int k = top - F::EXPLICIT_SIG_BITS;
+  if (k < F::MIN_SIG_EXP) k = F::MIN_SIG_EXP;
+  const int shift = k - s;  // at least pos - EXPLICIT_SIG_BITS >= 10
+  // The value is below 2^(65 + s): under half the smallest subnormal (see
+  // round_interval).
+  if (shift >= 66) return {0, true, 0, 0};
+  if (shift > 63) return {0, false, 0, k};
+  const u64 half = u64(1) << (shift - 1);
+  const u64 r = h & ((half << 1) - 1);
+  const u64 m = h >> shift;
+  if (r + err <= half) return {encode<F>(m, k), true, m, k};
+  if (r > half) return {encode<F>(m + 1, k), true, m, k};
+  return {0, false, m, k};
+}
+
+// The second try of the wide path: the full 128-bit power. Out of line, so that
+// the first try keeps the registers to itself.
+template <class F>
+[[gnu::noinline]] Rounding<F> round_wide(u128 a, u64 wn, u64 lo, u128 cut, int s) {
+  a += (u128(wn) * lo) >> 64;
+  return round_interval<F>(a, 2 + cut, s);
 }
 
 // Compares the decimal 0.d1 d2 ... * 10^point with h = mid * 2^e exactly: the sign of
@@ -260,8 +291,51 @@ template <class F>
   return encode<F>(m, k);
 }
 
+// The float nearest to w * 10^q (w >= 1), or, when nonzero digits were cut off
+// after w, to a value in [w * 10^q, (w + 1) * 10^q): decided by the exact path or
+// the wide path, or left to the slow paths with the two candidates.
 template <class F>
-typename F::RawBits convert_decimal(const parse::Decimal& decimal) {
+[[gnu::always_inline]] inline Rounding<F> convert_w(u64 w, i64 q, bool truncated) {
+  // w >= 1, so 10^q >= 10^309 is beyond every finite float; and the value is below
+  // 10^19 * 10^-343 = 10^-324, under half the smallest subnormal (2.47e-324).
+  if (q > table::WIDE_MAX_Q) return {F::INFINITY_BITS, true, 0, 0};
+  if (q < table::WIDE_MIN_Q) return {0, true, 0, 0};
+
+  // Exact path: w and 10^|q| are exact floats, so one operation rounds correctly.
+  // A q a little above the exact powers still works when w * 10^(q - MAX) stays
+  // exact.
+  const auto exact = [](typename F::Float v) { return Rounding<F>{F::to_bits(v), true, 0, 0}; };
+  constexpr u64 MAX_EXACT_INT = u64(1) << F::SIG_BITS;
+  constexpr i64 MAX_POW = i64(F::MAX_FAST_POW10);
+  if (!truncated && w <= MAX_EXACT_INT) {
+    if (q >= 0 && q <= MAX_POW) return exact(F::from_int(w) * F::short_fast_pow10(usize(q)));
+    if (q < 0 && q >= -MAX_POW) return exact(F::from_int(w) / F::short_fast_pow10(usize(-q)));
+    if (q > MAX_POW && q - MAX_POW < 19 && w <= MAX_EXACT_INT / POW10_U64[q - MAX_POW])
+      return exact(F::from_int(w * POW10_U64[q - MAX_POW]) * F::short_fast_pow10(usize(MAX_POW)));
+  }
+
+  // Wide path. With wn = w normalized and T = hi * 2^64 + lo the truncated power
+  // (10^q = (T + r) 2^t, 0 <= r < 1), the value is wn (T + r) 2^(t - lz) =
+  // (wn * hi + wn (lo + r) / 2^64) * 2^s with s = t + 64 - lz.
+  const int lz = std::countl_zero(w);
+  const u64 wn = w << lz;
+  const table::Wide& pow = table::POW10_WIDE[q - table::WIDE_MIN_Q];
+  const int s = table::floor_log2_pow10(int(q)) - 127 + 64 - lz;
+  // Cut-off digits add less than 10^q = (T + r) 2^(t - lz) 2^lz < (hi + 1) 2^lz
+  // units of 2^s.
+  const u128 cut = truncated ? (u128(pow.hi) + 1) << lz : 0;
+  const u128 a = u128(wn) * pow.hi;
+  // First try: the high half of the product alone. The value is below
+  // (a + wn + cut) 2^s, that is below (high + 2 + ceil(cut / 2^64)) 2^(s + 64).
+  const u64 cut_high = u64((cut + ~u64(0)) >> 64);
+  const Rounding<F> r = round_high<F>(u64(a >> 64), 2 + cut_high, s + 64);
+  if (r.decided) [[likely]]
+    return r;
+  return round_wide<F>(a, wn, pow.lo, cut, s);
+}
+
+template <class F>
+[[gnu::noinline]] typename F::RawBits convert_decimal(const parse::Decimal& decimal) {
   const u8* ip = decimal.integral.data();
   const u8* const ie = ip + decimal.integral.len();
   const u8* fp = decimal.fractional.data();
@@ -306,41 +380,62 @@ typename F::RawBits convert_decimal(const parse::Decimal& decimal) {
   // Digits past the 19th: only whether any is nonzero matters to the fast paths.
   const bool truncated = (ip < ie || fp < fe) && (any_nonzero(ip, ie) || any_nonzero(fp, fe));
 
-  // w >= 1, so 10^q >= 10^309 is beyond every finite float; and the value is below
-  // 10^19 * 10^-343 = 10^-324, under half the smallest subnormal (2.47e-324).
-  if (q > table::WIDE_MAX_Q) return F::INFINITY_BITS;
-  if (q < table::WIDE_MIN_Q) return 0;
-
-  // Exact path: w and 10^|q| are exact floats, so one operation rounds correctly.
-  // A q a little above the exact powers still works when w * 10^(q - MAX) stays
-  // exact.
-  constexpr u64 MAX_EXACT_INT = u64(1) << F::SIG_BITS;
-  constexpr i64 MAX_POW = i64(F::MAX_FAST_POW10);
-  if (!truncated && w <= MAX_EXACT_INT) {
-    if (q >= 0 && q <= MAX_POW) return F::to_bits(F::from_int(w) * F::short_fast_pow10(usize(q)));
-    if (q < 0 && q >= -MAX_POW) return F::to_bits(F::from_int(w) / F::short_fast_pow10(usize(-q)));
-    if (q > MAX_POW && q - MAX_POW < 19 && w <= MAX_EXACT_INT / POW10_U64[q - MAX_POW])
-      return F::to_bits(F::from_int(w * POW10_U64[q - MAX_POW]) * F::short_fast_pow10(usize(MAX_POW)));
-  }
-
-  // Wide path. With wn = w normalized and T = hi * 2^64 + lo the truncated power
-  // (10^q = (T + r) 2^t, 0 <= r < 1), the value is wn (T + r) 2^(t - lz) =
-  // (wn * hi + wn (lo + r) / 2^64) * 2^s with s = t + 64 - lz.
-  const int lz = std::countl_zero(w);
-  const u64 wn = w << lz;
-  const table::Wide& pow = table::POW10_WIDE[q - table::WIDE_MIN_Q];
-  const int s = table::floor_log2_pow10(int(q)) - 127 + 64 - lz;
-  // Cut-off digits add less than 10^q = (T + r) 2^(t - lz) 2^lz < (hi + 1) 2^lz
-  // units of 2^s.
-  const u128 cut = truncated ? (u128(pow.hi) + 1) << lz : 0;
-  u128 a = u128(wn) * pow.hi;
-  Rounding<F> r = round_interval<F>(a, u128(wn) + cut, s);
+  Rounding<F> r = convert_w<F>(w, q, truncated);
   if (r.decided) [[likely]]
     return r.bits;
-  a += (u128(wn) * pow.lo) >> 64;
-  r = round_interval<F>(a, 2 + cut, s);
-  if (r.decided) return r.bits;
   return convert_slow<F>(decimal, digits, r.m, r.k);
+}
+
+// The common case in one pass: at most 19 digits in all around an optional point,
+// and an optional exponent, converted while they are read. Returns false, leaving
+// the text to the general path, for anything else (longer digit runs, special
+// names, invalid text) and for the rare values the fast paths leave undecided. The
+// grammar is the one of parse_decimal: everything accepted here it accepts too,
+// with the same value.
+template <class F>
+[[gnu::always_inline]] inline bool convert_simple(const u8* p, const u8* const end, typename F::RawBits& bits) {
+  const u8* const start = p;
+  u64 w = 0;
+  // Digit counts above 19 make w meaningless (it may wrap); they are rejected below.
+  while (p < end && u8(*p - '0') < 10) w = w * 10 + u64(*p++ - '0');
+  usize n = usize(p - start);
+  usize n_frac = 0;
+  if (p < end && *p == '.') {
+    const u8* const frac = ++p;
+    while (end - p >= 8) {
+      const u64 chunk = load8(p);
+      if (nondigit_mask8(chunk) != 0) break;
+      w = w * 100000000 + parse8(chunk);
+      p += 8;
+    }
+    while (p < end && u8(*p - '0') < 10) w = w * 10 + u64(*p++ - '0');
+    n_frac = usize(p - frac);
+    n += n_frac;
+  }
+  if (n == 0 || n > MAX_W_DIGITS) return false;
+  i64 exp = 0;
+  if (p < end) {
+    if ((*p | 0x20) != 'e') return false;
+    ++p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    if (p == end) return false;
+    // Exponents past 10^5 saturate: with at most 19 digits the value is then
+    // infinite or zero either way, as the general path's short-cuts make it.
+    for (; p < end; ++p) {
+      const u32 d = u32(*p) - '0';
+      if (d > 9) return false;
+      if (exp < 100000) exp = exp * 10 + i64(d);
+    }
+    if (negative) exp = -exp;
+  }
+  if (w == 0) {
+    bits = 0;
+    return true;
+  }
+  const Rounding<F> r = convert_w<F>(w, exp - i64(n_frac), false);
+  bits = r.bits;
+  return r.decided;
 }
 
 // Whether [p, end) equals `name` (lower-case ASCII) in any case.
@@ -359,8 +454,12 @@ Result<T, ParseFloatError> convert(Str s) {
   const SignSplit split = extract_sign(s);
   const u8* const p = split.rest.bytes();
   const u8* const end = p + split.rest.len();
-  const parse::ParseResult parsed = parse::internal::parse_decimal(p, end);
   Bits bits;
+  if (convert_simple<F>(p, end, bits)) [[likely]] {
+    if (split.sign == parse::Sign::Negative) bits |= F::SIGN_MASK;
+    return Ok(F::from_bits(bits));
+  }
+  const parse::ParseResult parsed = parse::internal::parse_decimal(p, end);
   switch (parsed.kind()) {
     case parse::ParseResult::Kind::Valid:
       bits = convert_decimal<F>(parsed.decimal());
