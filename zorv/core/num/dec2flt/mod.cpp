@@ -63,26 +63,13 @@ constexpr usize MAX_W_DIGITS = 19;
 // the 1280-bit numbers with room to spare).
 constexpr u64 MAX_INTEGER_DIGITS = 310;
 
-constexpr u64 POW10_U64[20] = {1ULL,
-                               10ULL,
-                               100ULL,
-                               1000ULL,
-                               10000ULL,
-                               100000ULL,
-                               1000000ULL,
-                               10000000ULL,
-                               100000000ULL,
-                               1000000000ULL,
-                               10000000000ULL,
-                               100000000000ULL,
-                               1000000000000ULL,
-                               10000000000000ULL,
-                               100000000000000ULL,
-                               1000000000000000ULL,
-                               10000000000000000ULL,
-                               100000000000000000ULL,
-                               1000000000000000000ULL,
-                               10000000000000000000ULL};
+constexpr u64 POW10_U64[20] = {
+    1ULL, 10ULL, 100ULL, 1000ULL,
+    10000ULL, 100000ULL, 1000000ULL, 10000000ULL,
+    100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL,
+    1000000000000ULL, 10000000000000ULL, 100000000000000ULL, 1000000000000000ULL,
+    10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL, 10000000000000000000ULL,
+};
 
 // Whether [p, end) holds a digit other than '0' (the bytes are digits).
 bool any_nonzero(const u8* p, const u8* end) {
@@ -136,10 +123,10 @@ class DigitCursor {
   const u8* next_end_;
 };
 
-// The bits of the float m * 2^k, where k is the exponent of the significand's lowest
-// bit: either m < 2^SIG_BITS with k = MIN_SIG_EXP (subnormal, or the smallest
-// normal binade), or 2^(SIG_BITS-1) <= m <= 2^SIG_BITS. m = 2^SIG_BITS (a rounding
-// carry) moves up a binade; exponents past the largest finite float give infinity.
+// The bits of the float m * 2^k, k being the exponent of the significand's lowest
+// bit. m has SIG_BITS bits (53 or 24), fewer only at k = MIN_SIG_EXP, where that is
+// a subnormal (or zero); m = 2^SIG_BITS, a carry out of rounding, moves up one
+// binade. Exponents past the largest finite float give infinity.
 template <class F>
 typename F::RawBits encode(u64 m, int k) {
   using Bits = typename F::RawBits;

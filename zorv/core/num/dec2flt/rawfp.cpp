@@ -12,7 +12,7 @@ fmt::Result Unpacked::fmt_debug(fmt::Formatter& f) const {
 
 diy_float::Fp big_to_fp(const bignum::Big32x40& f) {
   const usize end = f.bit_length();
-  if (end == 0) ZORV_PANIC("big_to_fp: unexpectedly, input is zero");
+  if (end == 0) panicking::panic("big_to_fp: unexpectedly, input is zero", panic::Location::caller());
   const usize start = end > 64 ? end - 64 : 0;
   const u64 leading = num::get_bits(f, start, end);
   // start is below 1280, so it fits the 16-bit exponent.
