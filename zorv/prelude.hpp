@@ -9,29 +9,45 @@
 //   ZORV_MAIN(run)
 //
 // Formatting (zorv::format, zorv::write, zorv::println and friends, the Display and
-// Debug interfaces and the debug builders), the panic and assertion macros,
-// Option and Result, the heap types (Vec, String, Box, Arc), program arguments
-// (zorv::env), the process's end (zorv::process) and OS strings (zorv::ffi).
+// Debug interfaces and the debug builders), parsing (zorv::parse<T>), the panic and
+// assertion macros, Option and Result, the heap types (Vec, String, Box, Arc), the
+// ordered map and set, text (UTF-8 checks, searching, case mapping), locks,
+// per-thread values, I/O errors, program arguments (zorv::env), the process's end
+// (zorv::process) and OS and C strings (zorv::ffi).
 #pragma once
 
 #include "zorv/core/fmt/builders.hpp"
 #include "zorv/core/fmt/format_string.hpp"
 #include "zorv/core/fmt/num.hpp"
 #include "zorv/core/fmt/traits.hpp"
+#include "zorv/core/num/from_str.hpp"
 #include "zorv/core/option.hpp"
 #include "zorv/core/panic.hpp"
 #include "zorv/core/result.hpp"
 #include "zorv/core/slice.hpp"
+#include "zorv/core/str/converts.hpp"
 #include "zorv/core/str/str.hpp"
+#include "zorv/core/str/str_ops.hpp"
 
 #include "zorv/alloc/boxed.hpp"
+#include "zorv/alloc/collections/btree/map.hpp"
+#include "zorv/alloc/collections/btree/set.hpp"
 #include "zorv/alloc/fmt.hpp"
+#include "zorv/alloc/str.hpp"
+#include "zorv/alloc/str_replace.hpp"
 #include "zorv/alloc/string.hpp"
 #include "zorv/alloc/sync.hpp"
 #include "zorv/alloc/vec.hpp"
 
 #include "zorv/std/env.hpp"
+#include "zorv/std/ffi/c_str.hpp"
 #include "zorv/std/ffi/os_str.hpp"
+#include "zorv/std/io/error.hpp"
 #include "zorv/std/io/print.hpp"
 #include "zorv/std/process.hpp"
 #include "zorv/std/rt.hpp"
+#include "zorv/std/sync/barrier.hpp"
+#include "zorv/std/sync/condvar.hpp"
+#include "zorv/std/sync/mutex.hpp"
+#include "zorv/std/sync/rwlock.hpp"
+#include "zorv/std/thread/local.hpp"
