@@ -298,7 +298,7 @@ TEST(CString, DefaultsAreTheEmptyCString) {
 
 TEST(CString, NulErrorAsIoError) {
   zorv::ffi::NulError e = CString::new_(zorv::Str(std::string_view("a\0", 2))).unwrap_err();
-  zorv::ffi::NulErrorAsIo io = zorv::ffi::nul_error_to_io_error(std::move(e));
-  EXPECT_EQ(io.kind, zorv::ffi::NulErrorIoKind::InvalidInput);
-  EXPECT_EQ(std::string(io.message), "data provided contains a nul byte");
+  zorv::io::Error io = zorv::ffi::nul_error_to_io_error(std::move(e));
+  EXPECT_EQ(io.kind(), zorv::io::ErrorKind::InvalidInput);
+  EXPECT_EQ(std::string(std::string_view(zorv::format("{}", io))), "data provided contains a nul byte");
 }

@@ -78,9 +78,9 @@ fmt::Result IntoStringError::fmt_debug(fmt::Formatter& f) const {
   return f.debug_struct("IntoStringError").field("inner", inner_).field("error", error_).finish();
 }
 
-NulErrorAsIo nul_error_to_io_error(NulError&& e) {
+io::Error nul_error_to_io_error(NulError&& e) {
   { NulError dropped(std::move(e)); }
-  return {NulErrorIoKind::InvalidInput, Str(NUL_ERROR_IO_MESSAGE, sizeof NUL_ERROR_IO_MESSAGE - 1)};
+  return io::Error::interior_nul();
 }
 
 // ---- CStr ------------------------------------------------------------------

@@ -33,6 +33,7 @@
 #include <compare>
 
 #include "zorv/alloc/string.hpp"
+#include "zorv/std/io/error.hpp"
 
 namespace zorv::ffi {
 
@@ -289,12 +290,6 @@ class ZORV_API IntoStringError {
 // "data provided contains a nul byte"; the rejected bytes are dropped. Every
 // conversion of a path, name or argument into a C string reports an interior NUL
 // this way, before any system call.
-enum class NulErrorIoKind : u8 { InvalidInput };
-struct NulErrorAsIo {
-  NulErrorIoKind kind;
-  Str message;  // static text
-};
-inline constexpr const char NUL_ERROR_IO_MESSAGE[] = "data provided contains a nul byte";
-ZORV_API NulErrorAsIo nul_error_to_io_error(NulError&& e);
+ZORV_API io::Error nul_error_to_io_error(NulError&& e);
 
 }  // namespace zorv::ffi
