@@ -408,4 +408,5 @@ using FormatStr = const FormatString<std::type_identity_t<std::remove_cvref_t<Ar
 // The formatting of integers and the Debug forms of Option and Result, so that every
 // format string sees them (a type's interfaces must be the same in every file).
 #include "zorv/core/fmt/num.hpp"
+#include "zorv/core/fmt/float.hpp"
 #include "zorv/core/fmt/wrappers.hpp"

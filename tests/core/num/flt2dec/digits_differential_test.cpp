@@ -84,10 +84,10 @@ std::vector<float> adversarial_floats() {
 
 TEST(ShortestDigits, DoublesMatchToChars) {
   std::mt19937_64 rng(20240601);
-  int declined = 0;
-  constexpr int COUNT = 1000000;
+  long declined = 0;
+  const long COUNT = scaled(1000000);
   u8 buf[zorv::flt2dec::MAX_SIG_DIGITS];
-  for (int i = 0; i < COUNT; ++i) {
+  for (long i = 0; i < COUNT; ++i) {
     double v = random_double(rng);
     auto d = decoded(v);
     if (grisu::format_shortest_opt(d, zorv::Slice<u8>(buf)).is_none()) declined += 1;
@@ -103,10 +103,10 @@ TEST(ShortestDigits, DoublesMatchToChars) {
 
 TEST(ShortestDigits, FloatsMatchToChars) {
   std::mt19937_64 rng(77);
-  int declined = 0;
-  constexpr int COUNT = 1000000;
+  long declined = 0;
+  const long COUNT = scaled(1000000);
   u8 buf[zorv::flt2dec::MAX_SIG_DIGITS];
-  for (int i = 0; i < COUNT; ++i) {
+  for (long i = 0; i < COUNT; ++i) {
     float v = random_float(rng);
     auto d = decoded(v);
     if (grisu::format_shortest_opt(d, zorv::Slice<u8>(buf)).is_none()) declined += 1;
@@ -133,7 +133,7 @@ TEST(ShortestDigits, DragonMatchesToChars) {
 TEST(ShortestDigits, GrisuAgreesWithDragon) {
   std::mt19937_64 rng(6);
   u8 gbuf[zorv::flt2dec::MAX_SIG_DIGITS];
-  for (int i = 0; i < 30000; ++i) {
+  for (long i = 0, n = scaled(30000); i < n; ++i) {
     double v = random_double(rng);
     auto g = grisu::format_shortest_opt(decoded(v), zorv::Slice<u8>(gbuf));
     if (g.is_some()) ASSERT_EQ(from(*g), shortest(dragon::format_shortest, v)) << std::hexfloat << v;

@@ -31,6 +31,15 @@ inline std::ostream& operator<<(std::ostream& os, const DigitsK& d) {
   return os << "(\"" << d.digits << "\", " << d.k << ")";
 }
 
+// A count of random inputs, multiplied by the environment variable
+// ZORV_FLT2DEC_SCALE when it is set: ZORV_FLT2DEC_SCALE=10 turns the suite's 10^6
+// random floats and doubles into 10^7.
+inline long scaled(long count) {
+  const char* s = std::getenv("ZORV_FLT2DEC_SCALE");
+  long k = s ? std::atol(s) : 1;
+  return count * (k > 0 ? k : 1);
+}
+
 inline DigitsK from(const zorv::flt2dec::Digits& r) {
   return {std::string(reinterpret_cast<const char*>(r.digits.data()), r.digits.len()), r.k};
 }
