@@ -31,6 +31,7 @@
 #include "zorv/core/fmt/builders.hpp"
 #include "zorv/core/fmt/num.hpp"
 #include "zorv/core/option.hpp"
+#include "zorv/core/str/slicing.hpp"
 #include "zorv/core/str/str.hpp"
 
 namespace zorv::str::pattern {
@@ -110,18 +111,11 @@ Option<ByteRange> seek_back_by_steps(S& s, SearchStep::Kind want) {
 }
 
 // ---- UTF-8 helpers of the searchers ---------------------------------------------
-// (Small local forms of the shared UTF-8 toolkit; each decodes only inside the
-// bounds it is given, so even a view over broken bytes is never read past.)
+// The decoders below are bounds-checked forms of the shared ones: each decodes only
+// inside the bounds it is given, so even a view over broken bytes is never read past.
 
-// Whether byte `b` continues a UTF-8 sequence (10xxxxxx).
-constexpr bool is_cont_byte(u8 b) { return i8(b) < -64; }
-
-// Whether `index` may start or end a slice of `s`.
-constexpr bool is_char_boundary(Str s, usize index) {
-  if (index == 0 || index == s.len()) return true;
-  if (index > s.len()) return false;
-  return !is_cont_byte(u8(s.data()[index]));
-}
+using str::is_char_boundary;
+constexpr bool is_cont_byte(u8 b) { return validations::utf8_is_cont_byte(b); }
 
 // The length of the sequence that lead byte `b` announces (1 for a stray byte, so
 // that a walk always advances).
