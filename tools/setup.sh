@@ -3,7 +3,7 @@
 # the library. Safe to run again: it installs only missing packages.
 set -euo pipefail
 
-packages=(g++ clang cmake ninja-build pkgconf python3 libgtest-dev libgmock-dev libbenchmark-dev
+packages=(g++ cmake ninja-build pkgconf python3 libgtest-dev libbenchmark-dev
           libfmt-dev libabsl-dev libfast-float-dev libdouble-conversion-dev)
 missing=()
 for p in "${packages[@]}"; do
