@@ -7,6 +7,7 @@
 #include <string>
 
 #include "zorv/alloc/fmt.hpp"
+#include "zorv/std/error.hpp"
 #include "zorv/std/time.hpp"
 
 using zorv::i64;
@@ -144,6 +145,12 @@ TEST(SystemTimeTest, ErrorForms) {
   EXPECT_EQ(std::string(std::string_view(zorv::format("{}", e))), "second time provided was later than self");
   EXPECT_EQ(debug(e), "SystemTimeError(1.5s)");
   EXPECT_EQ(e.description(), zorv::Str("other time was not earlier than self"));
+  // It is a library error: boxed, it keeps its texts and its type.
+  zorv::error::BoxError boxed = zorv::error::BoxError::from(e);
+  EXPECT_EQ(std::string(std::string_view(zorv::format("{}", boxed))), "second time provided was later than self");
+  EXPECT_EQ(boxed.as_ref().description(), zorv::Str("other time was not earlier than self"));
+  ASSERT_NE(boxed.downcast_ref<SystemTimeError>(), nullptr);
+  EXPECT_EQ(boxed.downcast_ref<SystemTimeError>()->duration(), d(1, 500'000'000));
 }
 
 TEST(TimeDeathTest, PanicsCarryTheirTexts) {
