@@ -29,7 +29,7 @@ namespace zorv::lazy {
 template <class T>
 class SyncOnceCell {
  public:
-  constexpr SyncOnceCell() {}
+  constexpr SyncOnceCell() : empty_() {}
   SyncOnceCell(const SyncOnceCell&) = delete;
   SyncOnceCell& operator=(const SyncOnceCell&) = delete;
   ~SyncOnceCell() {
@@ -130,7 +130,11 @@ class SyncOnceCell {
   }
 
   sync::Once once_;
+  // `empty_` is the active member until a value is stored; it lets the empty cell
+  // be a constant (a static needs no dynamic initialisation).
+  struct Empty {};
   union {
+    Empty empty_;
     T value_;
   };
 };

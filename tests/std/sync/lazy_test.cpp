@@ -26,7 +26,11 @@ struct Tracked {
 };
 }  // namespace
 
+// A cell needs no dynamic initialisation, so it can sit in a static.
+constinit SyncOnceCell<int> STATIC_CELL;
+
 TEST(SyncOnceCell, SetGetAndDebug) {
+  EXPECT_EQ(STATIC_CELL.get_or_init([] { return 1; }), 1);
   SyncOnceCell<int> cell;
   EXPECT_EQ(cell.get(), nullptr);
   EXPECT_EQ(std::string_view(zorv::format("{:?}", cell)), "SyncOnceCell(<uninit>)");

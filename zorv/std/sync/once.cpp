@@ -44,7 +44,8 @@ struct WaiterQueue {
     // Newest waiter first. `next` is read before `signaled` is set: from that
     // moment the waiter may return and its node is gone. The wake-up then names
     // an address that may already be reused; that only costs a spurious wake-up
-    // to whoever sleeps there, which every futex user re-checks for.
+    // to whoever sleeps there, which every futex user re-checks for (or EFAULT if
+    // the stack has been unmapped, which is ignored).
     const Waiter* w = reinterpret_cast<const Waiter*>(prev & ~Once::STATE_MASK);
     while (w != nullptr) {
       const Waiter* next = w->next;

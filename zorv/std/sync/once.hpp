@@ -47,7 +47,7 @@ class OnceState {
   friend class Once;
   static constexpr usize POISONED_STATE = 1;
   static constexpr usize COMPLETE_STATE = 3;
-  OnceState(bool poisoned) : poisoned_(poisoned) {}
+  explicit OnceState(bool poisoned) : poisoned_(poisoned) {}
 
   mutable usize set_state_on_drop_to_ = COMPLETE_STATE;
   bool poisoned_;
