@@ -53,9 +53,7 @@ class Mutex {
   // Takes the lock if it is free; fails with WouldBlock otherwise.
   TryLockResult<MutexGuard<T>> try_lock() const {
     if (!inner_.try_lock()) return Err(TryLockError<MutexGuard<T>>::would_block());
-    LockResult<MutexGuard<T>> r = MutexGuard<T>::make(this);
-    if (r.is_ok()) return Ok(std::move(r.value()));
-    return Err(TryLockError<MutexGuard<T>>(std::move(r.error())));
+    return sys_common::poison::from_lock_result(MutexGuard<T>::make(this));
   }
   bool is_poisoned() const { return poison_.get(); }
   // The value, moved out (the mutex keeps a moved-from value); poisoned or not.

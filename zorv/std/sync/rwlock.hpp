@@ -49,9 +49,7 @@ class RwLock {
   }
   TryLockResult<RwLockReadGuard<T>> try_read() const {
     if (!inner_.try_read()) return Err(TryLockError<RwLockReadGuard<T>>::would_block());
-    LockResult<RwLockReadGuard<T>> r = read_result();
-    if (r.is_ok()) return Ok(std::move(r.value()));
-    return Err(TryLockError<RwLockReadGuard<T>>(std::move(r.error())));
+    return sys_common::poison::from_lock_result(read_result());
   }
   LockResult<RwLockWriteGuard<T>> write() const {
     inner_.write();
@@ -59,9 +57,7 @@ class RwLock {
   }
   TryLockResult<RwLockWriteGuard<T>> try_write() const {
     if (!inner_.try_write()) return Err(TryLockError<RwLockWriteGuard<T>>::would_block());
-    LockResult<RwLockWriteGuard<T>> r = write_result();
-    if (r.is_ok()) return Ok(std::move(r.value()));
-    return Err(TryLockError<RwLockWriteGuard<T>>(std::move(r.error())));
+    return sys_common::poison::from_lock_result(write_result());
   }
   bool is_poisoned() const { return poison_.get(); }
   LockResult<T> into_inner() && {

@@ -91,6 +91,13 @@ class TryLockError {
 template <class T>
 using TryLockResult = zorv::Result<T, TryLockError<T>>;
 
+// The result of a lock that was taken by trying: a poisoned lock stays an error.
+template <class G>
+TryLockResult<G> from_lock_result(LockResult<G>&& r) {
+  if (r.is_ok()) return Ok(std::move(r.value()));
+  return Err(TryLockError<G>(std::move(r.error())));
+}
+
 // The poison flag of one lock: false until a thread panics while holding the lock.
 class Flag {
  public:
