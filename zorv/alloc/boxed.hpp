@@ -106,13 +106,19 @@ class BoxFnOnce {
   }
   ~BoxFnOnce() { reset(); }
 
-  // Runs the callable, then destroys it and frees its block.
+  // Runs the callable, then destroys it and frees its block (also when a panic
+  // unwinds out of the call).
   void call_once() && {
-    void* o = obj_;
+    struct Free {
+      void* o;
+      const FnOnceVTable* vt;
+      ~Free() {
+        vt->meta.drop(o);
+        alloc::box_free(o, vt->meta);
+      }
+    } free{obj_, vt_};
     obj_ = nullptr;
-    vt_->call_once(o);
-    vt_->meta.drop(o);
-    alloc::box_free(o, vt_->meta);
+    free.vt->call_once(free.o);
   }
   const FnOnceVTable* vtable() const { return vt_; }
 

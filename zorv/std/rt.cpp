@@ -16,8 +16,9 @@ void init_stack_overflow_handling() {}
 isize lang_start_internal(const MainFn& main, isize /*argc*/, const u8* const* /*argv*/) {
   sys::unix::init();
   init_stack_overflow_handling();
-  // Panics and the overflow report on this thread name it "main" from here on.
-  sys_common::thread_info::set_main_thread();
+  // Panics and the overflow report on this thread name it "main" from here on. The
+  // main thread's guard range comes with the stack-overflow handling.
+  sys_common::thread_info::set(None, thread::Thread(Some(String::from("main"))));
   // A panic in main ends the process for now (the panic handler aborts); once panics
   // unwind, this call is where they are caught, and the status becomes 101 after
   // the cleanup below.

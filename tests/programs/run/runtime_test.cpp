@@ -216,3 +216,20 @@ TEST(Panic, AThreadTheRuntimeDidNotStartIsNotMain) {
   EXPECT_TRUE(std::regex_search(r.err, std::regex("^thread '<unnamed>' panicked at 'boom in a thread', ")))
       << r.err;
 }
+
+TEST(Threads, MainIsNamedAndTheStackDefaultComesFromTheEnvironment) {
+  struct Case {
+    const char* env;  // ZORV_MIN_STACK, or null for unset
+    const char* min_stack;
+  } cases[] = {{nullptr, "2097152"}, {"4096", "4096"}, {"abc", "2097152"}, {" 4096", "2097152"},
+               {"", "2097152"},      {"99999999999999999999999", "2097152"}};
+  for (const Case& c : cases) {
+    Options opt;
+    if (c.env) opt.env.push_back(std::string("ZORV_MIN_STACK=") + c.env);
+    auto r = run_program("threads", opt);
+    EXPECT_EQ(r.exit_code(), 0) << r.describe();
+    // The main thread's handle is the first one made: id 1.
+    EXPECT_EQ(r.out, std::string("main: Some(\"main\") id 1\nspawned: None id 2\nmin_stack: ") + c.min_stack + "\n")
+        << (c.env ? c.env : "(unset)");
+  }
+}

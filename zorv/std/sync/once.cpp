@@ -4,10 +4,7 @@
 #include "zorv/core/fmt/num.hpp"
 #include "zorv/core/panic.hpp"
 
-#include <climits>
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "zorv/std/thread.hpp"
 
 namespace zorv::sync {
 
@@ -15,18 +12,12 @@ namespace {
 
 // A node of the waiter queue, on the waiting thread's stack. Aligned to 4 so its
 // address leaves the two state bits free.
-//
-// Waiting sleeps on the node's own `signaled` word with futex: the thread parker
-// is not available yet, and a per-waiter futex word gives the same guarantees (a
-// wake that comes before the sleep is not lost, because the sleep only starts
-// while the word still reads 0).
 struct alignas(4) Waiter {
-  const Waiter* next;
-  std::atomic<u32> signaled;
+  Option<thread::Thread> thread;  // taken out by the waker
+  Waiter* next;
+  std::atomic<bool> signaled;
 };
 static_assert(alignof(Waiter) >= 4);
-
-u32* futex_word(std::atomic<u32>& a) { return reinterpret_cast<u32*>(&a); }
 
 // Publishes the end of a run and wakes every waiter, also when the initialisation
 // does not return normally: then `set_state_on_drop_to` is still POISONED.
@@ -41,34 +32,31 @@ struct WaiterQueue {
   ~WaiterQueue() noexcept(false) {
     usize prev = state_and_queue.exchange(set_state_on_drop_to, std::memory_order_acq_rel);
     ZORV_ASSERT_EQ(prev & Once::STATE_MASK, Once::RUNNING);
-    // Newest waiter first. `next` is read before `signaled` is set: from that
-    // moment the waiter may return and its node is gone. The wake-up then names
-    // an address that may already be reused; that only costs a spurious wake-up
-    // to whoever sleeps there, which every futex user re-checks for (or EFAULT if
-    // the stack has been unmapped, which is ignored).
-    const Waiter* w = reinterpret_cast<const Waiter*>(prev & ~Once::STATE_MASK);
+    // Newest waiter first. `next` and the handle are taken before `signaled` is
+    // set: from that moment the waiter may return and its node is gone.
+    Waiter* w = reinterpret_cast<Waiter*>(prev & ~Once::STATE_MASK);
     while (w != nullptr) {
-      const Waiter* next = w->next;
-      auto* sig = const_cast<std::atomic<u32>*>(&w->signaled);
-      sig->store(1, std::memory_order_release);
-      ::syscall(SYS_futex, futex_word(*sig), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+      Waiter* next = w->next;
+      thread::Thread t = w->thread.take().unwrap();
+      w->signaled.store(true, std::memory_order_release);
+      t.unpark();
       w = next;
     }
   }
 };
 
-// Queues this thread and sleeps until the run that `current` shows has ended.
+// Queues this thread and parks until the run that `current` shows has ended.
 void wait(std::atomic<usize>& state_and_queue, usize current) {
   for (;;) {
     if ((current & Once::STATE_MASK) != Once::RUNNING) return;
-    Waiter node{reinterpret_cast<const Waiter*>(current & ~Once::STATE_MASK), {0}};
+    Waiter node{Some(thread::current()), reinterpret_cast<Waiter*>(current & ~Once::STATE_MASK), {false}};
     usize me = reinterpret_cast<usize>(&node) | Once::RUNNING;
     if (!state_and_queue.compare_exchange_weak(current, me, std::memory_order_release,
                                                std::memory_order_relaxed))
       continue;  // `current` now holds the value found
-    // Stay until the waker is done with the node, whatever wakes us.
-    while (node.signaled.load(std::memory_order_acquire) == 0)
-      ::syscall(SYS_futex, futex_word(node.signaled), FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr, 0);
+    // Stay until the waker is done with the node, whatever wakes us. An unpark
+    // that comes before the park leaves a token, so it is not lost.
+    while (!node.signaled.load(std::memory_order_acquire)) thread::park();
     return;
   }
 }

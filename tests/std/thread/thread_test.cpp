@@ -1,0 +1,234 @@
+// Thread handles and identity, parking, sleeping, spawning and the per-thread record.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "zorv/alloc/fmt.hpp"
+#include "zorv/core/cell.hpp"
+#include "zorv/std/sys_common/thread.hpp"
+#include "zorv/std/sys_common/thread_info.hpp"
+#include "zorv/std/sys_common/thread_parker.hpp"
+#include "zorv/std/thread.hpp"
+
+using zorv::String;
+using zorv::time::Duration;
+using Parker = zorv::sys_common::thread_parker::Parker;
+
+namespace {
+
+template <class T>
+std::string debug(const T& v) {
+  zorv::String s = zorv::format("{:?}", v);
+  return std::string(s.data(), s.len());
+}
+
+std::string os_name_of_calling_thread() {
+  char name[16] = {};
+  prctl(PR_GET_NAME, name, 0, 0, 0);
+  return name;
+}
+
+}  // namespace
+
+TEST(Parker, TokenIsConsumedOnceAndDoesNotAccumulate) {
+  Parker p;
+  p.unpark();
+  p.unpark();
+  EXPECT_EQ(p.state(), Parker::NOTIFIED);
+  p.park();  // consumes the one token at once
+  EXPECT_EQ(p.state(), Parker::EMPTY);
+  // No token left: a bounded park must wait out its time.
+  auto start = std::chrono::steady_clock::now();
+  p.park_timeout(Duration::from_millis(30));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+  EXPECT_EQ(p.state(), Parker::EMPTY);
+}
+
+TEST(Parker, ZeroTimeoutReturnsPromptlyAndLeavesEmpty) {
+  Parker p;
+  auto start = std::chrono::steady_clock::now();
+  p.park_timeout(Duration::from_secs(0));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  EXPECT_EQ(p.state(), Parker::EMPTY);
+}
+
+TEST(Parker, UnboundedTimeoutStillWakesOnUnpark) {
+  Parker p;
+  std::thread t([&] { p.park_timeout(Duration::MAX); });
+  while (p.state() != Parker::PARKED) std::this_thread::yield();
+  p.unpark();
+  t.join();
+  EXPECT_EQ(p.state(), Parker::EMPTY);
+}
+
+// Each side parks until the other hands it the turn; what the unparker wrote before
+// unparking must be visible after the park returns.
+TEST(Parker, PingPongPublishesWrites) {
+  constexpr int ROUNDS = 5000;
+  auto main_thread = zorv::thread::current();
+  int shared = 0;
+  std::atomic<int> turn{0};
+  auto child = zorv::thread::spawn([&] {
+    auto me = zorv::thread::current();
+    for (int i = 0; i < ROUNDS; ++i) {
+      while (turn.load(std::memory_order_relaxed) != 1) zorv::thread::park();
+      shared += 1;
+      turn.store(0, std::memory_order_relaxed);
+      main_thread.unpark();
+    }
+  });
+  for (int i = 0; i < ROUNDS; ++i) {
+    shared += 1;
+    turn.store(1, std::memory_order_relaxed);
+    child.thread().unpark();
+    while (turn.load(std::memory_order_relaxed) != 0) zorv::thread::park();
+  }
+  std::move(child).join();
+  EXPECT_EQ(shared, 2 * ROUNDS);
+}
+
+TEST(Thread, ForeignThreadGetsOneUnnamedHandleWithAFreshId) {
+  auto mine = zorv::thread::current();
+  zorv::u64 other_id = 0;
+  bool same_handle = false, unnamed = false;
+  std::thread([&] {
+    auto a = zorv::thread::current();
+    auto b = zorv::thread::current();
+    same_handle = zorv::thread::Thread::ptr_eq(a, b) && a.id() == b.id();
+    unnamed = a.name().is_none() && a.cname().is_none();
+    other_id = a.id().as_u64();
+  }).join();
+  EXPECT_TRUE(same_handle);
+  EXPECT_TRUE(unnamed);
+  EXPECT_NE(other_id, 0u);
+  EXPECT_NE(other_id, mine.id().as_u64());
+  EXPECT_TRUE(zorv::thread::Thread::ptr_eq(mine, zorv::thread::current()));
+}
+
+TEST(Thread, IdsIncreaseAndNamesAreKept) {
+  zorv::thread::Thread a(zorv::None), b(zorv::Some(String::from("worker")));
+  EXPECT_LT(a.id().as_u64(), b.id().as_u64());
+  EXPECT_EQ(debug(b), "Thread { id: ThreadId(" + std::to_string(b.id().as_u64()) + "), name: Some(\"worker\") }");
+  EXPECT_EQ(debug(a.name()), "None");
+  EXPECT_STREQ(b.cname()->as_ptr(), "worker");
+}
+
+TEST(ThreadDeathTest, NameWithInteriorNulPanics) {
+  EXPECT_DEATH(zorv::thread::Thread(zorv::Some(String::from(zorv::Str("a\0b", 3)))),
+               "panicked at 'thread name may not contain interior null bytes: NulError\\(1, \\[97, 0, 98\\]\\)'");
+}
+
+TEST(Spawn, JoinGivesTheResultAndTheChildSeesItsName) {
+  auto h = zorv::thread::Builder()
+               .name(String::from("zorv-worker"))
+               .stack_size(100001)  // not a multiple of the page size
+               .spawn([] {
+                 auto me = zorv::thread::current();
+                 return std::string(me.name().unwrap().data(), me.name().unwrap().len()) + "/" +
+                        os_name_of_calling_thread();
+               })
+               .unwrap();
+  EXPECT_EQ(h.thread().name().unwrap(), zorv::Str("zorv-worker"));
+  EXPECT_EQ(std::move(h).join(), "zorv-worker/zorv-worker");
+
+  std::atomic<bool> ran{false};
+  auto v = zorv::thread::spawn([&] { ran = true; });
+  std::move(v).join();
+  EXPECT_TRUE(ran);
+}
+
+TEST(Spawn, DroppedHandleDetachesAndTheThreadStillRuns) {
+  auto main_thread = zorv::thread::current();
+  std::atomic<bool> done{false};
+  {
+    auto h = zorv::thread::spawn([&] {
+      done = true;
+      main_thread.unpark();
+    });
+  }
+  while (!done) zorv::thread::park();
+}
+
+TEST(Spawn, BuilderDebugForm) {
+  EXPECT_EQ(debug(zorv::thread::Builder()), "Builder { name: None, stack_size: None }");
+  EXPECT_EQ(debug(zorv::thread::Builder().name(String::from("w")).stack_size(4096)),
+            "Builder { name: Some(\"w\"), stack_size: Some(4096) }");
+}
+
+TEST(ThreadInfoDeathTest, SetOnAFilledRecordPanics) {
+  EXPECT_DEATH(
+      {
+        (void)zorv::thread::current();  // fills the record lazily
+        zorv::sys_common::thread_info::set(zorv::None, zorv::thread::Thread(zorv::None));
+      },
+      "panicked at 'assertion failed: c.borrow\\(\\).is_none\\(\\)'");
+}
+
+TEST(Sleep, ZeroReturnsAndASignalDoesNotShortenTheSleep) {
+  auto start = std::chrono::steady_clock::now();
+  zorv::thread::sleep(Duration::from_secs(0));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+
+  struct sigaction sa = {}, old = {};
+  sa.sa_handler = [](int) {};  // no SA_RESTART: nanosleep returns EINTR
+  sigaction(SIGUSR1, &sa, &old);
+  pthread_t sleeper = pthread_self();
+  std::thread kicker([sleeper] {
+    for (int i = 0; i < 5; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      pthread_kill(sleeper, SIGUSR1);
+    }
+  });
+  start = std::chrono::steady_clock::now();
+  zorv::thread::sleep_ms(200);
+  auto slept = std::chrono::steady_clock::now() - start;
+  kicker.join();
+  sigaction(SIGUSR1, &old, nullptr);
+  EXPECT_GE(slept, std::chrono::milliseconds(200));
+}
+
+TEST(Thread, AvailableConcurrencyIsPositive) {
+  auto n = zorv::thread::available_concurrency();
+  ASSERT_TRUE(n.is_ok());
+  EXPECT_EQ(n.unwrap().get(), zorv::usize(sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+TEST(RefCell, SharedBorrowsCoexistAndConflictsAreReported) {
+  zorv::cell::RefCell<int> c(1);
+  {
+    auto a = c.borrow();
+    auto b = c.borrow();
+    EXPECT_EQ(*a + *b, 2);
+    EXPECT_TRUE(c.try_borrow_mut().is_err());
+  }
+  {
+    auto w = c.borrow_mut();
+    *w = 5;
+    EXPECT_TRUE(c.try_borrow().is_err());
+  }
+  EXPECT_EQ(*c.borrow(), 5);
+  EXPECT_TRUE(c.try_borrow_mut().is_ok());
+}
+
+TEST(RefCellDeathTest, ConflictingBorrowsPanic) {
+  zorv::cell::RefCell<int> c(1);
+  EXPECT_DEATH(
+      {
+        auto r = c.borrow();
+        auto w = c.borrow_mut();
+      },
+      "panicked at 'already borrowed: BorrowMutError'");
+  EXPECT_DEATH(
+      {
+        auto w = c.borrow_mut();
+        auto r = c.borrow();
+      },
+      "panicked at 'already mutably borrowed: BorrowError'");
+}

@@ -1,0 +1,105 @@
+#include "zorv/std/sys/unix/thread.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <dlfcn.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include "zorv/core/panic.hpp"
+#include "zorv/std/sys/unix/os.hpp"
+
+namespace zorv::sys::unix::thread {
+
+namespace {
+
+using MinStackFn = usize (*)(const pthread_attr_t*);
+
+// `__pthread_get_minstack`, looked up once: null until looked up, then the function
+// or the `NOT_PROVIDED` marker.
+std::atomic<void*> MIN_STACK_FN{nullptr};
+char not_provided_marker;
+void* const NOT_PROVIDED = &not_provided_marker;
+
+void* thread_start(void* main) {
+  // The stack-overflow handler for this thread (its alternate signal stack) would
+  // be set up here and torn down after `main`.
+  Box<BoxFnOnce> f = Box<BoxFnOnce>::from_raw(static_cast<BoxFnOnce*>(main));
+  std::move(*f).call_once();
+  return nullptr;
+}
+
+}  // namespace
+
+usize min_stack_size(const pthread_attr_t* attr) {
+  void* fn = MIN_STACK_FN.load(std::memory_order_acquire);
+  if (fn == nullptr) {
+    fn = ::dlsym(RTLD_DEFAULT, "__pthread_get_minstack");
+    if (fn == nullptr) fn = NOT_PROVIDED;
+    MIN_STACK_FN.store(fn, std::memory_order_release);
+  }
+  if (fn == NOT_PROVIDED) return PTHREAD_STACK_MIN_FALLBACK;
+  return reinterpret_cast<MinStackFn>(fn)(attr);
+}
+
+Result<Thread, io::Error> Thread::new_(usize stack, BoxFnOnce main) {
+  // One pointer reaches the callable in the new thread.
+  auto* boxed = Box<BoxFnOnce>::make(std::move(main)).into_raw();
+
+  pthread_attr_t attr;
+  ZORV_ASSERT_EQ(::pthread_attr_init(&attr), 0);
+  usize size = stack > min_stack_size(&attr) ? stack : min_stack_size(&attr);
+  if (int r = ::pthread_attr_setstacksize(&attr, size); r != 0) {
+    ZORV_ASSERT_EQ(r, EINVAL);
+    // Some C libraries want whole pages.
+    usize page = usize(::sysconf(_SC_PAGESIZE));
+    size = (size + page - 1) & ~(page - 1);
+    ZORV_ASSERT_EQ(::pthread_attr_setstacksize(&attr, size), 0);
+  }
+
+  pthread_t id;
+  int r = ::pthread_create(&id, &attr, &thread_start, boxed);
+  ZORV_ASSERT_EQ(::pthread_attr_destroy(&attr), 0);
+  if (r != 0) {
+    // The thread never started: the callable is ours to destroy.
+    (void)Box<BoxFnOnce>::from_raw(boxed);
+    return Err(io::Error::from_raw_os_error(r));
+  }
+  return Ok(Thread(id));
+}
+
+Thread::~Thread() {
+  if (owned_) ::pthread_detach(id_);
+}
+
+void Thread::join() && {
+  owned_ = false;
+  if (int r = ::pthread_join(id_, nullptr); r != 0)
+    ZORV_PANIC("failed to join thread: {}", io::Error::from_raw_os_error(r));
+}
+
+void Thread::set_name(ffi::CStr name) { ::prctl(PR_SET_NAME, name.as_ptr(), 0, 0, 0); }
+
+void Thread::yield_now() { ::sched_yield(); }
+
+void Thread::sleep(time::Duration dur) {
+  u64 secs = dur.as_secs();
+  long nsecs = long(dur.subsec_nanos());
+  while (secs > 0 || nsecs > 0) {
+    timespec ts{time_t(secs < u64(INT64_MAX) ? secs : u64(INT64_MAX)), nsecs};
+    secs -= u64(ts.tv_sec);
+    if (::nanosleep(&ts, &ts) == -1) {
+      ZORV_ASSERT_EQ(os::errno_(), EINTR);
+      // Interrupted: sleep what remains.
+      secs += u64(ts.tv_sec);
+      nsecs = ts.tv_nsec;
+    } else {
+      nsecs = 0;
+    }
+  }
+}
+
+}  // namespace zorv::sys::unix::thread
