@@ -32,7 +32,9 @@ class Arc {
   }
   ~Arc() {
     if (p_ != nullptr && p_->strong.fetch_sub(1, std::memory_order_release) == 1) {
-      std::atomic_thread_fence(std::memory_order_acquire);
+      // Acquire every other owner's last use. A load of the counter rather than a
+      // fence: the same on x86, and ThreadSanitizer understands it.
+      (void)p_->strong.load(std::memory_order_acquire);
       p_->data.~T();
       Weak<T>::release(p_);
     }
@@ -78,7 +80,7 @@ class Weak {
   explicit Weak(ArcInner<T>* p) : p_(p) {}
   static void release(ArcInner<T>* p) {
     if (p->weak.fetch_sub(1, std::memory_order_release) == 1) {
-      std::atomic_thread_fence(std::memory_order_acquire);
+      (void)p->weak.load(std::memory_order_acquire);
       // The value is already destroyed; only the counts remain to free.
       __zorv_dealloc(p, sizeof(ArcInner<T>), alignof(ArcInner<T>));
     }

@@ -35,15 +35,16 @@ struct BorrowMutError {
 
 template <class T>
 class RefCell {
-  // > 0: that many shared borrows; -1: one mutable borrow; 0: free.
-  isize flag_ = 0;
-  T value_;
+  // > 0: that many shared borrows; -1: one mutable borrow; 0: free. Both are
+  // mutable: borrowing goes through a shared reference, the flag keeps it sound.
+  mutable isize flag_ = 0;
+  mutable T value_;
 
  public:
   class Ref {
-    RefCell* c_;
+    const RefCell* c_;
     friend class RefCell;
-    explicit Ref(RefCell* c) : c_(c) { ++c_->flag_; }
+    explicit Ref(const RefCell* c) : c_(c) { ++c_->flag_; }
 
    public:
     Ref(const Ref&) = delete;
@@ -57,9 +58,9 @@ class RefCell {
   };
 
   class RefMut {
-    RefCell* c_;
+    const RefCell* c_;
     friend class RefCell;
-    explicit RefMut(RefCell* c) : c_(c) { c_->flag_ = -1; }
+    explicit RefMut(const RefCell* c) : c_(c) { c_->flag_ = -1; }
 
    public:
     RefMut(const RefMut&) = delete;
@@ -81,22 +82,22 @@ class RefCell {
   RefCell(const RefCell&) = delete;
   RefCell& operator=(const RefCell&) = delete;
 
-  Result<Ref, BorrowError> try_borrow() {
+  Result<Ref, BorrowError> try_borrow() const {
     if (flag_ < 0) return Err(BorrowError{});
     return Ok(Ref(this));
   }
-  Result<RefMut, BorrowMutError> try_borrow_mut() {
+  Result<RefMut, BorrowMutError> try_borrow_mut() const {
     if (flag_ != 0) return Err(BorrowMutError{});
     return Ok(RefMut(this));
   }
   // Panics with "already mutably borrowed: BorrowError" while a mutable borrow lives.
-  Ref borrow(const panic::Location& loc = panic::Location::caller()) {
+  Ref borrow(const panic::Location& loc = panic::Location::caller()) const {
     if (flag_ < 0) [[unlikely]]
       conflict<BorrowError>("already mutably borrowed", loc);
     return Ref(this);
   }
   // Panics with "already borrowed: BorrowMutError" while any borrow lives.
-  RefMut borrow_mut(const panic::Location& loc = panic::Location::caller()) {
+  RefMut borrow_mut(const panic::Location& loc = panic::Location::caller()) const {
     if (flag_ != 0) [[unlikely]]
       conflict<BorrowMutError>("already borrowed", loc);
     return RefMut(this);

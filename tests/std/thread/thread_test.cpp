@@ -68,27 +68,24 @@ TEST(Parker, UnboundedTimeoutStillWakesOnUnpark) {
   EXPECT_EQ(p.state(), Parker::EMPTY);
 }
 
-// Each side parks until the other hands it the turn; what the unparker wrote before
-// unparking must be visible after the park returns.
+// Each side parks until the other hands it the turn, with nothing but park and
+// unpark between them: `park` returns only by consuming a token, and what the
+// unparker wrote before unparking must be visible afterwards.
 TEST(Parker, PingPongPublishesWrites) {
   constexpr int ROUNDS = 5000;
   auto main_thread = zorv::thread::current();
   int shared = 0;
-  std::atomic<int> turn{0};
   auto child = zorv::thread::spawn([&] {
-    auto me = zorv::thread::current();
     for (int i = 0; i < ROUNDS; ++i) {
-      while (turn.load(std::memory_order_relaxed) != 1) zorv::thread::park();
+      zorv::thread::park();
       shared += 1;
-      turn.store(0, std::memory_order_relaxed);
       main_thread.unpark();
     }
   });
   for (int i = 0; i < ROUNDS; ++i) {
     shared += 1;
-    turn.store(1, std::memory_order_relaxed);
     child.thread().unpark();
-    while (turn.load(std::memory_order_relaxed) != 0) zorv::thread::park();
+    zorv::thread::park();
   }
   std::move(child).join();
   EXPECT_EQ(shared, 2 * ROUNDS);
