@@ -36,6 +36,9 @@ class String {
   operator Str() const { return as_str(); }
   operator std::string_view() const { return as_str(); }
   const Vec<u8>& as_bytes() const { return vec_; }
+  // The bytes for in-place editing; the caller keeps them valid UTF-8 by the time
+  // the string is used as text again.
+  Vec<u8>& as_mut_vec() { return vec_; }
   // Gives up the string as its bytes.
   Vec<u8> into_bytes() && { return std::move(vec_); }
   const char* data() const { return reinterpret_cast<const char*>(vec_.data()); }
