@@ -65,7 +65,8 @@ class SyncOnceCell {
   // As `get_or_init`, then runs `g(T&)` on the value where it is stored, still inside
   // the one-time run, before any other thread can see it.
   template <class F, class G>
-    requires std::is_convertible_v<std::invoke_result_t<F&>, T> && std::is_invocable_v<G&, T&>
+    requires(std::is_same_v<std::invoke_result_t<F&>, T> || std::is_convertible_v<std::invoke_result_t<F&>, T>) &&
+            std::is_invocable_v<G&, T&>
   const T& get_or_init_pin(F&& f, G&& g) {
     if (const T* v = get()) [[likely]]
       return *v;

@@ -33,6 +33,10 @@ struct Options {
   std::vector<std::string> env;
   std::vector<int> close_fds;
   bool stdout_reader_gone = false;
+  // Standard input: this file, or a pipe holding these bytes (at most 64 KiB), or
+  // else /dev/null.
+  std::string stdin_file;
+  std::string stdin_data;
 };
 
 struct Run {
@@ -85,13 +89,22 @@ inline Run run_program(const std::string& name, const Options& opt = {}) {
     close(out[0]);
     out[0] = -1;
   }
+  int in = -1;
+  if (!opt.stdin_file.empty()) {
+    in = open(opt.stdin_file.c_str(), O_RDONLY | O_CLOEXEC);
+  } else if (!opt.stdin_data.empty()) {
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0) abort();
+    if (write(p[1], opt.stdin_data.data(), opt.stdin_data.size()) != ssize_t(opt.stdin_data.size())) abort();
+    close(p[1]);
+    in = p[0];
+  }
   pid_t pid = fork();
   if (pid < 0) abort();
   if (pid == 0) {
     // Only async-signal-safe calls from here on.
     signal(SIGPIPE, SIG_DFL);
-    int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    dup2(devnull, 0);
+    dup2(in >= 0 ? in : open("/dev/null", O_RDONLY | O_CLOEXEC), 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : opt.close_fds) close(fd);
@@ -100,6 +113,7 @@ inline Run run_program(const std::string& name, const Options& opt = {}) {
   }
   close(out[1]);
   close(err[1]);
+  if (in >= 0) close(in);
 
   Run r;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -118,7 +118,7 @@ TEST(StandardStreams, WriteToAPipeWithoutReaderFailsWithEpipeInsteadOfSigpipe) {
   EXPECT_TRUE(std::regex_search(
       r.err, std::regex("^raw write: -1 EPIPE\n"
                         "thread 'main' panicked at 'failed printing to stdout: Broken pipe \\(os error 32\\)', "
-                        "zorv/std/io/print:[0-9]+:[0-9]+\n")))
+                        "zorv/std/io/stdio:[0-9]+:[0-9]+\n")))
       << r.err;
   EXPECT_EQ(r.err.find("not reached"), std::string::npos);
 }
@@ -232,4 +232,78 @@ TEST(Threads, MainIsNamedAndTheStackDefaultComesFromTheEnvironment) {
     EXPECT_EQ(r.out, std::string("main: Some(\"main\") id 1\nspawned: None id 2\nmin_stack: ") + c.min_stack + "\n")
         << (c.env ? c.env : "(unset)");
   }
+}
+
+TEST(BufferedStdout, WhatIsBufferedIsWrittenAtExitUnlessAnotherThreadHoldsTheLock) {
+  auto r = run_program("streams", {.args = {"tail"}});
+  EXPECT_EQ(r.exit_code(), 0) << r.describe();
+  EXPECT_EQ(r.out, "no newline at the end");
+  r = run_program("streams", {.args = {"exit-tail"}});
+  EXPECT_EQ(r.exit_code(), 3) << r.describe();
+  EXPECT_EQ(r.out, "left by exit");
+  // Shutdown must not wait for the holder: the buffered text is given up.
+  r = run_program("streams", {.args = {"held-lock"}});
+  EXPECT_EQ(r.exit_code(), 0) << r.describe();
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(BufferedStdout, ALineGoesOutWhenItsNewlineIsPrintedAndTheRestWaits) {
+  auto r = run_program("streams", {.args = {"lines"}});
+  EXPECT_EQ(r.exit_code(), 0) << r.describe();
+  EXPECT_EQ(r.err, "after a: \"\"\nafter b: \"ab\\n\"\nafter flush: \"c\"\n");
+}
+
+TEST(BufferedStdout, LinesFromManyThreadsNeverInterleave) {
+  auto r = run_program("streams", {.args = {"threads"}});
+  ASSERT_EQ(r.exit_code(), 0) << r.describe();
+  std::regex line("thread [0-7] line [0-9]+ -{100}");
+  size_t count = 0, start = 0;
+  for (size_t nl; (nl = r.out.find('\n', start)) != std::string::npos; start = nl + 1, ++count)
+    ASSERT_TRUE(std::regex_match(r.out.substr(start, nl - start), line)) << r.out.substr(start, nl - start);
+  EXPECT_EQ(count, 8u * 2000u);
+  EXPECT_EQ(start, r.out.size());
+}
+
+TEST(BufferedStdout, BrokenPipeIsAnErrorForWriteAndAPanicForPrintln) {
+  auto r = run_program("streams", {.args = {"epipe"}, .stdout_reader_gone = true});
+  EXPECT_EQ(r.signal(), SIGABRT) << r.describe();
+  EXPECT_TRUE(std::regex_search(r.err, std::regex("^write: Some\\(BrokenPipe\\)\n"
+                                                  "thread 'main' panicked at 'failed printing to stdout: Broken pipe "
+                                                  "\\(os error 32\\)', zorv/std/io/stdio:[0-9]+:[0-9]+\n")))
+      << r.err;
+}
+
+TEST(BufferedStdout, PrintingFromInsideAPrintedValueLandsInPlace) {
+  auto r = run_program("streams", {.args = {"nested"}});
+  EXPECT_EQ(r.exit_code(), 0) << r.describe();
+  EXPECT_EQ(r.out, "<[inner]value>\n");
+}
+
+TEST(OutputCapture, PrintsGoToTheSinkAndANestedPrintToTheStream) {
+  auto r = run_program("streams", {.args = {"capture"}});
+  EXPECT_EQ(r.exit_code(), 0) << r.describe();
+  EXPECT_EQ(r.out, "[inner]---\ncaptured 1\nnested <value>\n--- same sink back: true\n");
+}
+
+TEST(Stdin, ReadsLinesFromAPipeAndFromAFile) {
+  const std::string text = "first\nsecond line\r\n\nlast without newline";
+  const std::string expected = "1: first\n2: second line\n3: \n4: last without newline\nthen read_line gives 0\n";
+  auto r = run_program("streams", {.args = {"echo"}, .stdin_data = text});
+  EXPECT_EQ(r.exit_code(), 0) << r.describe();
+  EXPECT_EQ(r.out, expected);
+
+  char path[] = "/tmp/zorv-stdin-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+  close(fd);
+  r = run_program("streams", {.args = {"echo"}, .stdin_file = path});
+  unlink(path);
+  EXPECT_EQ(r.exit_code(), 0) << r.describe();
+  EXPECT_EQ(r.out, expected);
+
+  // A closed standard input reads as empty.
+  r = run_program("streams", {.args = {"echo"}, .close_fds = {0}});
+  EXPECT_EQ(r.out, "then read_line gives 0\n") << r.describe();
 }

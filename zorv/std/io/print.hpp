@@ -6,14 +6,16 @@
 //   zorv::eprint("...");
 //
 // The format string comes first and is checked at compile time against the
-// arguments (zorv/core/fmt/format_string.hpp). Each call renders its whole text and
-// hands it to the descriptor (1 or 2) in one write where the kernel allows, so lines
-// from different threads do not interleave within a call. Nothing is buffered: the
-// text is out when the call returns.
+// arguments (zorv/core/fmt/format_string.hpp). Output goes through the standard
+// streams (zorv/std/io/stdio.hpp): standard output is line-buffered (a line is
+// written when its newline is printed, the rest at exit or on flush), standard error
+// is unbuffered; each call holds the stream's lock for its whole text, so calls from
+// different threads do not interleave. A thread with an output capture
+// (`io::set_output_capture`) appends to it instead.
 //
-// A closed standard stream (EBADF) counts as success: the text is dropped. Any other
-// write error panics with "failed printing to stdout: " or "failed printing to
-// stderr: " followed by the error, for example "Broken pipe (os error 32)".
+// A closed standard stream counts as success: the text is dropped. Any other write
+// error panics with "failed printing to stdout: " or "failed printing to stderr: "
+// followed by the error, for example "Broken pipe (os error 32)".
 #pragma once
 
 #include "zorv/core/fmt/builders.hpp"

@@ -1,0 +1,204 @@
+#include "zorv/std/io/stdio.hpp"
+
+#include <memory>
+
+#include "zorv/core/panic.hpp"
+#include "zorv/std/lazy.hpp"
+#include "zorv/std/sys_common/at_exit_imp.hpp"
+#include "zorv/std/thread/local.hpp"
+
+namespace zorv::io {
+
+// ---- raw streams ----------------------------------------------------------------
+
+namespace {
+// A closed descriptor (EBADF) is success with `closed`; any other result passes.
+template <class T>
+Result<T> handle_ebadf(Result<T> r, T closed) {
+  if (r.is_err() && sys::unix::stdio::is_ebadf(r.error())) return Ok(std::move(closed));
+  return r;
+}
+}  // namespace
+
+Result<usize> StdinRaw::read(Slice<u8> buf) { return handle_ebadf(inner_.read(buf), usize(0)); }
+Result<usize> StdinRaw::read_vectored(Slice<IoSliceMut> bufs) {
+  return handle_ebadf(inner_.read_vectored(bufs), usize(0));
+}
+Result<usize> StdinRaw::read_to_end(Vec<u8>& buf) { return handle_ebadf(inner_.read_to_end(buf), usize(0)); }
+Result<usize> StdinRaw::read_to_string(String& buf) {
+  return handle_ebadf(inner_.read_to_string(buf), usize(0));
+}
+
+namespace {
+usize total_len(Slice<const IoSlice> bufs) {
+  usize n = 0;
+  for (const IoSlice& b : bufs) n += b.len();
+  return n;
+}
+
+template <class W>
+Result<usize> raw_write_vectored(W& w, Slice<const IoSlice> bufs) {
+  return handle_ebadf(w.write_vectored(bufs), total_len(bufs));
+}
+}  // namespace
+
+Result<usize> StdoutRaw::write(Slice<const u8> buf) { return handle_ebadf(inner_.write(buf), buf.len()); }
+Result<usize> StdoutRaw::write_vectored(Slice<const IoSlice> bufs) { return raw_write_vectored(inner_, bufs); }
+Result<Unit> StdoutRaw::write_all(Slice<const u8> buf) { return handle_ebadf(inner_.write_all(buf), Unit{}); }
+Result<Unit> StdoutRaw::write_all_vectored(Slice<IoSlice>& bufs) {
+  return handle_ebadf(inner_.write_all_vectored(bufs), Unit{});
+}
+Result<Unit> StdoutRaw::write_fmt(const fmt::Arguments& args) {
+  return handle_ebadf(inner_.write_fmt(args), Unit{});
+}
+
+Result<usize> StderrRaw::write(Slice<const u8> buf) { return handle_ebadf(inner_.write(buf), buf.len()); }
+Result<usize> StderrRaw::write_vectored(Slice<const IoSlice> bufs) { return raw_write_vectored(inner_, bufs); }
+Result<Unit> StderrRaw::write_all(Slice<const u8> buf) { return handle_ebadf(inner_.write_all(buf), Unit{}); }
+Result<Unit> StderrRaw::write_all_vectored(Slice<IoSlice>& bufs) {
+  return handle_ebadf(inner_.write_all_vectored(bufs), Unit{});
+}
+Result<Unit> StderrRaw::write_fmt(const fmt::Arguments& args) {
+  return handle_ebadf(inner_.write_fmt(args), Unit{});
+}
+
+// ---- the shared handles ------------------------------------------------------------
+
+namespace {
+constexpr usize STDIN_BUF_SIZE = 8192;
+constexpr usize STDOUT_BUF_SIZE = 1024;
+
+// The handles live until the process ends and are never destroyed: a destructor
+// at exit would flush standard output behind the at-exit cleanup's back, and other
+// threads may still be using them.
+template <class T>
+union Immortal {
+  T cell;
+  constexpr Immortal() : cell() {}
+  ~Immortal() {}
+};
+constinit Immortal<lazy::SyncOnceCell<internal::StdinInner>> STDIN;
+constinit Immortal<lazy::SyncOnceCell<internal::StdoutInner>> STDOUT;
+constinit Immortal<lazy::SyncOnceCell<internal::StderrInner>> STDERR;
+
+// At exit: flush what standard output holds and make it unbuffered, so nothing
+// written later waits in a buffer. Skipped when another thread holds the lock:
+// shutdown must not block on it.
+void stdout_cleanup() {
+  const internal::StdoutInner* inner = STDOUT.cell.get();
+  if (inner == nullptr) return;
+  auto guard = const_cast<internal::StdoutInner*>(inner)->try_lock();
+  if (!guard) return;
+  auto writer = (**guard).borrow_mut();
+  // Destroying the old writer flushes its buffer (errors ignored).
+  std::destroy_at(&*writer);
+  std::construct_at(&*writer, LineWriter<StdoutRaw>::with_capacity(0, stdout_raw()));
+}
+}  // namespace
+
+StdinLock Stdin::lock() const {
+  auto r = inner_->lock();
+  if (r.is_ok()) return StdinLock(std::move(r).unwrap());
+  return StdinLock(std::move(r.error()).into_inner());
+}
+
+Stdin stdin() {
+  return Stdin(&STDIN.cell.get_or_init(
+      [] { return internal::StdinInner(BufReader<StdinRaw>::with_capacity(STDIN_BUF_SIZE, stdin_raw())); }));
+}
+
+Stdout stdout() {
+  return Stdout(&STDOUT.cell.get_or_init_pin(
+      [] {
+        (void)sys_common::at_exit(&stdout_cleanup);
+        return internal::StdoutInner(
+            cell::RefCell<LineWriter<StdoutRaw>>(LineWriter<StdoutRaw>::with_capacity(STDOUT_BUF_SIZE, stdout_raw())));
+      },
+      [](internal::StdoutInner& m) { m.init(); }));
+}
+
+Stderr stderr() {
+  return Stderr(&STDERR.cell.get_or_init_pin(
+      [] { return internal::StderrInner(cell::RefCell<StderrRaw>(stderr_raw())); },
+      [](internal::StderrInner& m) { m.init(); }));
+}
+
+// Each operation claims the writer for itself alone: the writer calls nothing but
+// the raw stream, so a claim never meets another one of the same thread except
+// through a bug.
+template <class Inner, int FD>
+Result<usize> StdLock<Inner, FD>::write(Slice<const u8> buf) {
+  return (*guard_).borrow_mut()->write(buf);
+}
+template <class Inner, int FD>
+Result<usize> StdLock<Inner, FD>::write_vectored(Slice<const IoSlice> bufs) {
+  return (*guard_).borrow_mut()->write_vectored(bufs);
+}
+template <class Inner, int FD>
+bool StdLock<Inner, FD>::is_write_vectored() const {
+  return (*guard_).borrow_mut()->is_write_vectored();
+}
+template <class Inner, int FD>
+Result<Unit> StdLock<Inner, FD>::flush() {
+  return (*guard_).borrow_mut()->flush();
+}
+template <class Inner, int FD>
+Result<Unit> StdLock<Inner, FD>::write_all(Slice<const u8> buf) {
+  return (*guard_).borrow_mut()->write_all(buf);
+}
+template <class Inner, int FD>
+Result<Unit> StdLock<Inner, FD>::write_all_vectored(Slice<IoSlice>& bufs) {
+  return (*guard_).borrow_mut()->write_all_vectored(bufs);
+}
+
+template class StdLock<internal::StdoutInner, 1>;
+template class StdLock<internal::StderrInner, 2>;
+
+// ---- output capture and printing -----------------------------------------------------
+
+namespace {
+// Whether any thread ever installed a capture: until then printing never touches
+// the per-thread slot.
+std::atomic<bool> OUTPUT_CAPTURE_USED{false};
+ZORV_THREAD_LOCAL(Option<LocalStream>, OUTPUT_CAPTURE, None);
+
+// Appends `args` to the calling thread's capture, if it has one. While the sink is
+// taken out of its slot, a print nested in the formatting goes to the real stream.
+bool print_to_buffer_if_capture_used(const fmt::Arguments& args) {
+  if (!OUTPUT_CAPTURE_USED.load(std::memory_order_relaxed)) return false;
+  auto taken = OUTPUT_CAPTURE.try_with([](Option<LocalStream>& slot) { return slot.take(); });
+  if (taken.is_err()) return false;
+  Option<LocalStream> sink = std::move(taken).unwrap();
+  if (!sink) return false;
+  {
+    auto r = (*sink)->lock();
+    auto guard = r.is_ok() ? std::move(r).unwrap() : std::move(r.error()).into_inner();
+    VecWriter w(*guard);
+    (void)w.write_fmt(args);
+  }
+  (void)OUTPUT_CAPTURE.try_with([&](Option<LocalStream>& slot) { slot = std::move(sink); });
+  return true;
+}
+
+template <class Stream>
+void print_to(const fmt::Arguments& args, Stream (*global)(), Str label) {
+  if (print_to_buffer_if_capture_used(args)) return;
+  if (Result<Unit> r = global().write_fmt(args); r.is_err())
+    ZORV_PANIC("failed printing to {}: {}", label, r.error());
+}
+}  // namespace
+
+Option<LocalStream> set_output_capture(Option<LocalStream> sink) {
+  if (!sink && !OUTPUT_CAPTURE_USED.load(std::memory_order_relaxed)) return None;
+  OUTPUT_CAPTURE_USED.store(true, std::memory_order_relaxed);
+  return OUTPUT_CAPTURE.with([&](Option<LocalStream>& slot) {
+    Option<LocalStream> old = slot.take();
+    slot = std::move(sink);
+    return old;
+  });
+}
+
+void _print(const fmt::Arguments& args) { print_to(args, &stdout, "stdout"); }
+void _eprint(const fmt::Arguments& args) { print_to(args, &stderr, "stderr"); }
+
+}  // namespace zorv::io

@@ -1,0 +1,259 @@
+// The standard streams of the process.
+//
+//   auto out = zorv::io::stdout();
+//   out.write_fmt("{} items\n", n).unwrap();       // locks for the one call
+//   {
+//     auto lock = out.lock();                      // holds it: nothing interleaves
+//     lock.write_all("a").unwrap();
+//     lock.write_all("b\n").unwrap();
+//   }
+//   zorv::String line;
+//   zorv::io::stdin().read_line(line).unwrap();    // 0 at end of input
+//
+// Standard input is read through an 8192-byte buffer behind a mutex; standard output
+// is line-buffered (1024 bytes) behind a re-entrant mutex until the process exits,
+// when it is flushed and becomes unbuffered; standard error is unbuffered behind a
+// re-entrant mutex. A thread that holds a lock may lock the same stream again (a
+// `Display` that prints while it is being printed works; its text lands where it is
+// written). Closed descriptors are harmless: reads see end of input, writes are
+// dropped and succeed.
+//
+// `set_output_capture` diverts the calling thread's `print`/`println` (and panic
+// reports) into a shared byte buffer, for test harnesses.
+#pragma once
+
+#include <atomic>
+
+#include "zorv/alloc/sync.hpp"
+#include "zorv/core/cell.hpp"
+#include "zorv/std/io/adapters.hpp"
+#include "zorv/std/io/buffered.hpp"
+#include "zorv/std/io/traits.hpp"
+#include "zorv/std/sync/mutex.hpp"
+#include "zorv/std/sys/unix/stdio.hpp"
+#include "zorv/std/sys_common/remutex.hpp"
+
+namespace zorv::io {
+
+// ---- the raw streams: a closed descriptor counts as success ---------------------
+
+class ZORV_API StdinRaw final : public Read {
+ public:
+  // End of input (0) when descriptor 0 is closed.
+  Result<usize> read(Slice<u8> buf) override;
+  Result<usize> read_vectored(Slice<IoSliceMut> bufs) override;
+  bool is_read_vectored() const override { return true; }
+  Initializer initializer() const override { return Initializer::nop(); }
+  Result<usize> read_to_end(Vec<u8>& buf) override;
+  Result<usize> read_to_string(String& buf) override;
+
+ private:
+  sys::unix::stdio::Stdin inner_;
+};
+
+class ZORV_API StdoutRaw final : public Write {
+ public:
+  // Everything offered counts as written when descriptor 1 is closed.
+  Result<usize> write(Slice<const u8> buf) override;
+  Result<usize> write_vectored(Slice<const IoSlice> bufs) override;
+  bool is_write_vectored() const override { return true; }
+  Result<Unit> flush() override { return Ok(); }
+  Result<Unit> write_all(Slice<const u8> buf) override;
+  Result<Unit> write_all_vectored(Slice<IoSlice>& bufs) override;
+  Result<Unit> write_fmt(const fmt::Arguments& args) override;
+  using Write::write_all;
+  using Write::write_fmt;
+
+ private:
+  sys::unix::stdio::Stdout inner_;
+};
+
+class ZORV_API StderrRaw final : public Write {
+ public:
+  Result<usize> write(Slice<const u8> buf) override;
+  Result<usize> write_vectored(Slice<const IoSlice> bufs) override;
+  bool is_write_vectored() const override { return true; }
+  Result<Unit> flush() override { return Ok(); }
+  Result<Unit> write_all(Slice<const u8> buf) override;
+  Result<Unit> write_all_vectored(Slice<IoSlice>& bufs) override;
+  Result<Unit> write_fmt(const fmt::Arguments& args) override;
+  using Write::write_all;
+  using Write::write_fmt;
+
+ private:
+  sys::unix::stdio::Stderr inner_;
+};
+
+inline StdinRaw stdin_raw() { return StdinRaw(); }
+inline StdoutRaw stdout_raw() { return StdoutRaw(); }
+inline StderrRaw stderr_raw() { return StderrRaw(); }
+
+namespace internal {
+using StdinInner = sync::Mutex<BufReader<StdinRaw>>;
+using StdoutInner = sys_common::remutex::ReentrantMutex<cell::RefCell<LineWriter<StdoutRaw>>>;
+using StderrInner = sys_common::remutex::ReentrantMutex<cell::RefCell<StderrRaw>>;
+}  // namespace internal
+
+// ---- standard input -----------------------------------------------------------------
+
+// Standard input, locked: the buffered reader's operations.
+class ZORV_API StdinLock final : public BufRead {
+ public:
+  Result<usize> read(Slice<u8> buf) override { return guard_->read(buf); }
+  Result<usize> read_vectored(Slice<IoSliceMut> bufs) override { return guard_->read_vectored(bufs); }
+  bool is_read_vectored() const override { return guard_->is_read_vectored(); }
+  Initializer initializer() const override { return guard_->initializer(); }
+  Result<usize> read_to_end(Vec<u8>& buf) override { return guard_->read_to_end(buf); }
+  Result<usize> read_to_string(String& buf) override { return guard_->read_to_string(buf); }
+  Result<Unit> read_exact(Slice<u8> buf) override { return guard_->read_exact(buf); }
+  Result<Slice<const u8>> fill_buf() override { return guard_->fill_buf(); }
+  void consume(usize amt) override { guard_->consume(amt); }
+  Result<usize> read_until(u8 delim, Vec<u8>& buf) override { return guard_->read_until(delim, buf); }
+  Result<usize> read_line(String& buf) override { return guard_->read_line(buf); }
+
+  int as_raw_fd() const { return 0; }
+  fmt::Result fmt_debug(fmt::Formatter& f) const { return f.write_str("StdinLock { .. }"); }
+
+ private:
+  friend class Stdin;
+  explicit StdinLock(sync::MutexGuard<BufReader<StdinRaw>> g) : guard_(std::move(g)) {}
+  sync::MutexGuard<BufReader<StdinRaw>> guard_;
+};
+
+// A handle to the process's standard input; each operation locks it for that call.
+class ZORV_API Stdin final : public Read {
+ public:
+  // Locks standard input until the guard goes (a poisoned lock is used anyway).
+  StdinLock lock() const;
+  // Appends one line, with its "\n", to `buf`; 0 at end of input.
+  Result<usize> read_line(String& buf) const { return lock().read_line(buf); }
+  // The lines of standard input, each without its line ending; holds the lock.
+  Lines<StdinLock> lines() const { return io::lines(lock()); }
+
+  Result<usize> read(Slice<u8> buf) override { return lock().read(buf); }
+  Result<usize> read_vectored(Slice<IoSliceMut> bufs) override { return lock().read_vectored(bufs); }
+  bool is_read_vectored() const override { return true; }
+  Initializer initializer() const override { return Initializer::nop(); }
+  Result<usize> read_to_end(Vec<u8>& buf) override { return lock().read_to_end(buf); }
+  Result<usize> read_to_string(String& buf) override { return lock().read_to_string(buf); }
+  Result<Unit> read_exact(Slice<u8> buf) override { return lock().read_exact(buf); }
+
+  int as_raw_fd() const { return 0; }
+  fmt::Result fmt_debug(fmt::Formatter& f) const { return f.write_str("Stdin { .. }"); }
+
+ private:
+  friend Stdin stdin();
+  explicit Stdin(const internal::StdinInner* inner) : inner_(inner) {}
+  const internal::StdinInner* inner_;
+};
+
+// Standard input, created on first use.
+ZORV_API Stdin stdin();
+
+// ---- standard output and error ---------------------------------------------------
+
+// A locked standard output or error: each operation claims the stream's writer for
+// that one call (a claim that finds it claimed panics with "already borrowed:
+// BorrowMutError").
+template <class Inner, int FD>
+class StdLock final : public Write {
+ public:
+  Result<usize> write(Slice<const u8> buf) override;
+  Result<usize> write_vectored(Slice<const IoSlice> bufs) override;
+  bool is_write_vectored() const override;
+  Result<Unit> flush() override;
+  Result<Unit> write_all(Slice<const u8> buf) override;
+  Result<Unit> write_all_vectored(Slice<IoSlice>& bufs) override;
+  using Write::write_all;
+  using Write::write_fmt;
+
+  int as_raw_fd() const { return FD; }
+  fmt::Result fmt_debug(fmt::Formatter& f) const {
+    return f.write_str(FD == 1 ? Str("StdoutLock { .. }") : Str("StderrLock { .. }"));
+  }
+
+ private:
+  friend class Stdout;
+  friend class Stderr;
+  explicit StdLock(const Inner* inner) : guard_(const_cast<Inner*>(inner)->lock()) {}
+  decltype(std::declval<Inner&>().lock()) guard_;
+};
+
+extern template class ZORV_API StdLock<internal::StdoutInner, 1>;
+extern template class ZORV_API StdLock<internal::StderrInner, 2>;
+using StdoutLock = StdLock<internal::StdoutInner, 1>;
+using StderrLock = StdLock<internal::StderrInner, 2>;
+
+// A handle to the process's standard output; each operation locks it for that call.
+// A whole `write_fmt` runs under one lock, so one formatted write is never split by
+// another thread's output.
+class ZORV_API Stdout final : public Write {
+ public:
+  StdoutLock lock() const { return StdoutLock(inner_); }
+
+  Result<usize> write(Slice<const u8> buf) override { return lock().write(buf); }
+  Result<usize> write_vectored(Slice<const IoSlice> bufs) override { return lock().write_vectored(bufs); }
+  bool is_write_vectored() const override { return lock().is_write_vectored(); }
+  Result<Unit> flush() override { return lock().flush(); }
+  Result<Unit> write_all(Slice<const u8> buf) override { return lock().write_all(buf); }
+  Result<Unit> write_all_vectored(Slice<IoSlice>& bufs) override { return lock().write_all_vectored(bufs); }
+  Result<Unit> write_fmt(const fmt::Arguments& args) override { return lock().write_fmt(args); }
+  using Write::write_all;
+  using Write::write_fmt;
+
+  int as_raw_fd() const { return 1; }
+  fmt::Result fmt_debug(fmt::Formatter& f) const { return f.write_str("Stdout { .. }"); }
+
+ private:
+  friend Stdout stdout();
+  explicit Stdout(const internal::StdoutInner* inner) : inner_(inner) {}
+  const internal::StdoutInner* inner_;
+};
+
+class ZORV_API Stderr final : public Write {
+ public:
+  StderrLock lock() const { return StderrLock(inner_); }
+
+  Result<usize> write(Slice<const u8> buf) override { return lock().write(buf); }
+  Result<usize> write_vectored(Slice<const IoSlice> bufs) override { return lock().write_vectored(bufs); }
+  bool is_write_vectored() const override { return true; }
+  Result<Unit> flush() override { return lock().flush(); }
+  Result<Unit> write_all(Slice<const u8> buf) override { return lock().write_all(buf); }
+  Result<Unit> write_all_vectored(Slice<IoSlice>& bufs) override { return lock().write_all_vectored(bufs); }
+  Result<Unit> write_fmt(const fmt::Arguments& args) override { return lock().write_fmt(args); }
+  using Write::write_all;
+  using Write::write_fmt;
+
+  int as_raw_fd() const { return 2; }
+  fmt::Result fmt_debug(fmt::Formatter& f) const { return f.write_str("Stderr { .. }"); }
+
+ private:
+  friend Stderr stderr();
+  explicit Stderr(const internal::StderrInner* inner) : inner_(inner) {}
+  const internal::StderrInner* inner_;
+};
+
+// Standard output, created on first use (which also registers its flush at exit).
+ZORV_API Stdout stdout();
+// Standard error, created on first use.
+ZORV_API Stderr stderr();
+
+// ---- output capture ------------------------------------------------------------------
+
+// A shared byte buffer that captured output is appended to.
+using LocalStream = Arc<sync::Mutex<Vec<u8>>>;
+
+// Installs `sink` as the calling thread's output capture (none removes it) and
+// returns the previous one. While one is installed, `print` and `println` on this
+// thread, and panic reports, append to it instead of writing to the descriptors.
+ZORV_API Option<LocalStream> set_output_capture(Option<LocalStream> sink);
+
+// ---- the print entry points ------------------------------------------------------------
+
+// Render `args` to the calling thread's capture if it has one, else to standard
+// output / standard error. A failed write panics with "failed printing to stdout: "
+// (or "stderr: ") and the error.
+ZORV_API void _print(const fmt::Arguments& args);
+ZORV_API void _eprint(const fmt::Arguments& args);
+
+}  // namespace zorv::io
