@@ -1,5 +1,6 @@
 #include "zorv/std/io/stdio.hpp"
 
+#include <cstring>
 #include <memory>
 
 #include "zorv/core/panic.hpp"
@@ -123,15 +124,39 @@ Stderr stderr() {
       [](internal::StderrInner& m) { m.init(); }));
 }
 
+namespace {
+// Text of a `write_fmt` in progress that is not yet handed to the stream's writer.
+struct Pending {
+  static constexpr usize CAPACITY = 512;
+  u8 bytes[CAPACITY];
+  usize len = 0;
+  Option<Error> error;  // the first write error
+};
+// The innermost `write_fmt` in progress on each stream. Read and written only by
+// the thread that holds the stream's lock, so the lock orders every access.
+Pending* PENDING[3] = {};
+}  // namespace
+
+template <class Inner, int FD>
+void StdLock<Inner, FD>::flush_outer() {
+  Pending* p = PENDING[FD];
+  if (p == nullptr || p->len == 0) return;
+  Result<Unit> r = (*guard_).borrow_mut()->write_all(Slice<const u8>(p->bytes, p->len));
+  p->len = 0;
+  if (r.is_err() && p->error.is_none()) p->error = Some(std::move(r.error()));
+}
+
 // Each operation claims the writer for itself alone: the writer calls nothing but
 // the raw stream, so a claim never meets another one of the same thread except
 // through a bug.
 template <class Inner, int FD>
 Result<usize> StdLock<Inner, FD>::write(Slice<const u8> buf) {
+  flush_outer();
   return (*guard_).borrow_mut()->write(buf);
 }
 template <class Inner, int FD>
 Result<usize> StdLock<Inner, FD>::write_vectored(Slice<const IoSlice> bufs) {
+  flush_outer();
   return (*guard_).borrow_mut()->write_vectored(bufs);
 }
 template <class Inner, int FD>
@@ -140,15 +165,70 @@ bool StdLock<Inner, FD>::is_write_vectored() const {
 }
 template <class Inner, int FD>
 Result<Unit> StdLock<Inner, FD>::flush() {
+  flush_outer();
   return (*guard_).borrow_mut()->flush();
 }
 template <class Inner, int FD>
 Result<Unit> StdLock<Inner, FD>::write_all(Slice<const u8> buf) {
+  flush_outer();
   return (*guard_).borrow_mut()->write_all(buf);
 }
 template <class Inner, int FD>
 Result<Unit> StdLock<Inner, FD>::write_all_vectored(Slice<IoSlice>& bufs) {
+  flush_outer();
   return (*guard_).borrow_mut()->write_all_vectored(bufs);
+}
+
+template <class Inner, int FD>
+Result<Unit> StdLock<Inner, FD>::write_fmt(const fmt::Arguments& args) {
+  // Writes out what a `write_fmt` has gathered; the first error is kept.
+  auto flush = [this](Pending& p) {
+    if (p.len == 0) return;
+    Result<Unit> r = (*guard_).borrow_mut()->write_all(Slice<const u8>(p.bytes, p.len));
+    p.len = 0;
+    if (r.is_err() && p.error.is_none()) p.error = Some(std::move(r.error()));
+  };
+  struct Adapter final : fmt::Write {
+    decltype(flush)& flush_to_stream;
+    StdLock& lock;
+    Pending p;
+    Adapter(decltype(flush)& f, StdLock& l) : flush_to_stream(f), lock(l) {}
+    fmt::Result write_str(Str s) override {
+      if (p.len + s.len() > Pending::CAPACITY) {
+        flush_to_stream(p);
+        if (s.len() > Pending::CAPACITY) {
+          Result<Unit> r = (*lock.guard_).borrow_mut()->write_all(io::as_bytes(s));
+          if (r.is_err() && p.error.is_none()) p.error = Some(std::move(r.error()));
+          return p.error ? fmt::Result(Err(fmt::Error{})) : fmt::Result(Ok());
+        }
+      }
+      if (p.error) return Err(fmt::Error{});
+      std::memcpy(p.bytes + p.len, s.data(), s.len());
+      p.len += s.len();
+      return Ok();
+    }
+  } out(flush, *this);
+
+  // An outer `write_fmt` of this thread on the same stream goes first.
+  flush_outer();
+  Pending*& slot = PENDING[FD];
+  struct Restore {  // also when a panic unwinds out of the formatting
+    Pending*& slot;
+    Pending* outer;
+    Adapter& out;
+    decltype(flush)& flush_to_stream;
+    ~Restore() {
+      flush_to_stream(out.p);
+      slot = outer;
+    }
+  } restore{slot, slot, out, flush};
+  slot = &out.p;
+
+  fmt::Result formatted = fmt::write(out, args);
+  flush(out.p);
+  if (out.p.error) return Err(std::move(*out.p.error));
+  if (formatted.is_err()) return Err(Error(ErrorKind::Other, "formatter error"));
+  return Ok();
 }
 
 template class StdLock<internal::StdoutInner, 1>;

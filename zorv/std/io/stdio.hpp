@@ -164,6 +164,10 @@ class StdLock final : public Write {
   Result<Unit> flush() override;
   Result<Unit> write_all(Slice<const u8> buf) override;
   Result<Unit> write_all_vectored(Slice<IoSlice>& bufs) override;
+  // Gathers the text in a stack buffer and hands it on in few large writes. A
+  // print nested in the formatting (a `Display` that prints to the same stream)
+  // first writes out what was gathered, so its text lands where it is printed.
+  Result<Unit> write_fmt(const fmt::Arguments& args) override;
   using Write::write_all;
   using Write::write_fmt;
 
@@ -176,6 +180,9 @@ class StdLock final : public Write {
   friend class Stdout;
   friend class Stderr;
   explicit StdLock(const Inner* inner) : guard_(const_cast<Inner*>(inner)->lock()) {}
+  // Hands on the text gathered by a `write_fmt` of this thread that is still in
+  // progress on this stream (this call is nested in its formatting).
+  void flush_outer();
   decltype(std::declval<Inner&>().lock()) guard_;
 };
 
