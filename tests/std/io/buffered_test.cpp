@@ -297,3 +297,16 @@ TEST(LineWriter, ZeroCapacityWritesThrough) {
   EXPECT_TRUE(lw.buffer().is_empty());
   EXPECT_TRUE(std::move(lw).into_inner().is_ok());
 }
+
+TEST(BufReader, InvalidLineInTheBufferIsConsumedAndRejected) {
+  const std::string text = "ok\n\xff\xfe\nnext\n";
+  io::BufReader<io::Cursor<Slice<const u8>>> r(io::Cursor<Slice<const u8>>(bytes(text)));
+  String s;
+  EXPECT_EQ(r.read_line(s).value(), 3u);
+  auto bad = r.read_line(s);
+  ASSERT_TRUE(bad.is_err());
+  EXPECT_EQ(bad.error().kind(), ErrorKind::InvalidData);
+  EXPECT_EQ(str(s), "ok\n");
+  EXPECT_EQ(r.read_line(s).value(), 5u);
+  EXPECT_EQ(str(s), "ok\nnext\n");
+}

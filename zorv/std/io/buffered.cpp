@@ -1,5 +1,6 @@
 #include "zorv/std/io/buffered.hpp"
 
+#include "zorv/core/str/validations.hpp"
 #include "zorv/std/sys/unix/memchr.hpp"
 
 namespace zorv::io::internal {
@@ -26,6 +27,13 @@ Slice<const u8> sub(Slice<const u8> s, usize from, usize to) { return Slice<cons
 Option<usize> last_newline(Slice<const u8> s) { return sys::unix::memchr::memrchr(u8('\n'), s); }
 
 }  // namespace
+
+Result<usize> append_line(String& out, const u8* line, usize n) {
+  if (!is_utf8(line, n))
+    return Err(Error(ErrorKind::InvalidData, "stream did not contain valid UTF-8"));
+  append_bytes(out.as_mut_vec(), line, n);
+  return Ok(n);
+}
 
 Result<Unit> BufWriterCore::flush_buf(Write& inner) {
   Drain d{buf};

@@ -77,6 +77,10 @@ class ZORV_API BufWriterCore {
   bool panicked = false;
 };
 
+// Appends the `n` bytes at `line` to `out` when they are valid UTF-8 (returns n),
+// else InvalidData "stream did not contain valid UTF-8" and `out` is unchanged.
+ZORV_API Result<usize> append_line(String& out, const u8* line, usize n);
+
 // The line policy of LineWriterShim over a buffered writer's core.
 ZORV_API Result<usize> line_write(BufWriterCore& core, Write& inner, Slice<const u8> data);
 ZORV_API Result<usize> line_write_vectored(BufWriterCore& core, Write& inner, Slice<const IoSlice> bufs);
@@ -147,6 +151,27 @@ class BufReader : public BufRead, public std::conditional_t<internal::is_seek<R>
     return Ok(n + rest.value());
   }
 
+  // A delimiter already in the buffer is found and taken without leaving this
+  // reader; otherwise the general algorithm of BufRead runs.
+  Result<usize> read_until(u8 delim, Vec<u8>& out) override {
+    if (const u8* end = find_buffered(delim)) {
+      const usize n = usize(end - (buf_.data() + pos_)) + 1;
+      internal::append_bytes(out, buf_.data() + pos_, n);
+      pos_ += n;
+      return Ok(n);
+    }
+    return io::read_until(*this, delim, out);
+  }
+  Result<usize> read_line(String& out) override {
+    if (const u8* end = find_buffered(u8('\n'))) {
+      const u8* start = buf_.data() + pos_;
+      const usize n = usize(end - start) + 1;
+      pos_ += n;
+      return internal::append_line(out, start, n);
+    }
+    return BufRead::read_line(out);
+  }
+
   Result<Slice<const u8>> fill_buf() override {
     if (pos_ >= cap_) {
       // On an error the reader is left empty.
@@ -186,6 +211,10 @@ class BufReader : public BufRead, public std::conditional_t<internal::is_seek<R>
   }
 
  private:
+  const u8* find_buffered(u8 delim) const {
+    if (pos_ >= cap_) return nullptr;
+    return static_cast<const u8*>(std::memchr(buf_.data() + pos_, delim, cap_ - pos_));
+  }
   usize copy_out(Slice<u8> out) const {
     const usize avail = cap_ - pos_;
     const usize n = avail < out.len() ? avail : out.len();

@@ -20,6 +20,30 @@ struct FilledGuard {
 
 }  // namespace
 
+bool internal::is_utf8(const u8* p, usize n) {
+  // OR of all bytes, by words; the last word overlaps the one before it.
+  u64 high = 0;
+  if (n >= 8) {
+    for (usize i = 0; i + 8 <= n; i += 8) {
+      u64 w;
+      std::memcpy(&w, p + i, 8);
+      high |= w;
+    }
+    u64 w;
+    std::memcpy(&w, p + n - 8, 8);
+    high |= w;
+  } else if (n >= 4) {
+    u32 a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    high = a | b;
+  } else {
+    for (usize i = 0; i < n; ++i) high |= p[i];
+  }
+  if ((high & 0x8080808080808080ull) == 0) return true;
+  return str::validations::run_utf8_validation(p, n).is_ok();
+}
+
 fmt::Result SeekFrom::fmt_debug(fmt::Formatter& f) const {
   switch (tag_) {
     case Tag::Start:
@@ -68,7 +92,7 @@ Result<usize> append_to_string(String& buf, Result<usize> (*f)(void* ctx, Vec<u8
   Vec<u8>& bytes = buf.as_mut_vec();
   const usize old = bytes.len();
   Result<usize> ret = f(ctx, bytes);
-  if (str::validations::run_utf8_validation(bytes.data() + old, bytes.len() - old).is_err()) {
+  if (!internal::is_utf8(bytes.data() + old, bytes.len() - old)) {
     bytes.truncate(old);
     if (ret.is_err()) return ret;
     return Err(Error(ErrorKind::InvalidData, "stream did not contain valid UTF-8"));

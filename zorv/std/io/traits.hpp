@@ -45,6 +45,9 @@ inline void append_bytes(Vec<u8>& v, const u8* p, usize n) {
   if (n != 0) std::memcpy(v.data() + v.len(), p, n);
   v.set_len(v.len() + n);
 }
+// Whether the `n` bytes at `p` are valid UTF-8; ASCII text (the common case of lines
+// and small reads) is recognised eight bytes at a time before the full check.
+ZORV_API bool is_utf8(const u8* p, usize n);
 }  // namespace internal
 
 // Whether a reader needs its destination zero-filled before uninitialised memory is
