@@ -114,7 +114,7 @@ TEST(StandardStreams, ClosedDescriptorsBecomeDevNullBeforeMain) {
 
 TEST(StandardStreams, WriteToAPipeWithoutReaderFailsWithEpipeInsteadOfSigpipe) {
   auto r = run_program("stdio", {.args = {"epipe"}, .stdout_reader_gone = true});
-  EXPECT_EQ(r.signal(), SIGABRT) << r.describe();
+  EXPECT_EQ(r.exit_code(), 101) << r.describe();
   EXPECT_TRUE(std::regex_search(
       r.err, std::regex("^raw write: -1 EPIPE\n"
                         "thread 'main' panicked at 'failed printing to stdout: Broken pipe \\(os error 32\\)', "
@@ -164,7 +164,7 @@ TEST(Args, ArgsPanicsOnAnArgumentThatIsNotUtf8) {
   } cases[] = {{"text", "prog\ntext\n"}, {"text-back", "last\n"}};
   for (const Case& c : cases) {
     auto r = run_program("args", {.args = {c.mode, "\xff\xfe", "last"}});
-    EXPECT_EQ(r.signal(), SIGABRT) << c.mode << ": " << r.describe();
+    EXPECT_EQ(r.exit_code(), 101) << c.mode << ": " << r.describe();
     EXPECT_TRUE(std::regex_match(
         r.err, std::regex("thread 'main' panicked at 'called `Result::unwrap\\(\\)` on an `Err` value: "
                           "\"\\\\xFF\\\\xFE\"', zorv/std/env:[0-9]+:[0-9]+\n" + std::string(NOTE))))
@@ -203,16 +203,20 @@ TEST(AllocationFailure, CustomHookIsCalledOnceWithTheLayoutThenAborts) {
 
 TEST(Panic, ReportNamesTheMainThread) {
   auto r = run_program("panic_main");
-  EXPECT_EQ(r.signal(), SIGABRT) << r.describe();
+  EXPECT_EQ(r.exit_code(), 101) << r.describe();
   EXPECT_TRUE(std::regex_match(
       r.err, std::regex("thread 'main' panicked at 'boom 7', [^\n]*tests/programs/panic_main:[0-9]+:[0-9]+\n" +
                         std::string(NOTE))))
       << r.err;
 }
 
+// No catch point on a thread the runtime did not start: the raise finds no handler
+// and the process aborts.
 TEST(Panic, AThreadTheRuntimeDidNotStartIsNotMain) {
   auto r = run_program("panic_main", {.args = {"thread"}});
   EXPECT_EQ(r.signal(), SIGABRT) << r.describe();
-  EXPECT_TRUE(std::regex_search(r.err, std::regex("^thread '<unnamed>' panicked at 'boom in a thread', ")))
+  EXPECT_TRUE(std::regex_match(
+      r.err, std::regex("thread '<unnamed>' panicked at 'boom in a thread', [^\n]*tests/programs/panic_main:[0-9]+:[0-9]+\n" +
+                        std::string(NOTE) + "fatal runtime error: failed to initiate panic, error 5\n")))
       << r.err;
 }
