@@ -16,7 +16,7 @@ namespace {
 // ---- spawn and join an empty thread -------------------------------------------
 
 void BM_spawn_join_zorv(benchmark::State& state) {
-  for (auto _ : state) std::move(zorv::thread::spawn([] {})).join();
+  for (auto _ : state) std::move(zorv::thread::spawn([] {})).join().unwrap();
 }
 void BM_spawn_join_std(benchmark::State& state) {
   for (auto _ : state) std::thread([] {}).join();
@@ -47,7 +47,7 @@ void BM_park_pingpong_zorv(benchmark::State& state) {
   }
   owner.store(2, std::memory_order_release);
   other.unpark();
-  std::move(partner).join();
+  std::move(partner).join().unwrap();
 }
 void BM_condvar_pingpong_std(benchmark::State& state) {
   int owner = 0;

@@ -12,8 +12,9 @@
 // Debug interfaces and the debug builders), parsing (zorv::parse<T>), the panic and
 // assertion macros, Option and Result, the heap types (Vec, String, Box, Arc), the
 // ordered map and set, text (UTF-8 checks, searching, case mapping), locks,
-// per-thread values, I/O errors, program arguments (zorv::env), the process's end
-// (zorv::process) and OS and C strings (zorv::ffi).
+// per-thread values, catching panics and the panic hook (zorv::panic), I/O errors,
+// program arguments (zorv::env), the process's end (zorv::process) and OS and C
+// strings (zorv::ffi).
 #pragma once
 
 #include "zorv/core/fmt/builders.hpp"
@@ -44,6 +45,7 @@
 #include "zorv/std/ffi/os_str.hpp"
 #include "zorv/std/io/error.hpp"
 #include "zorv/std/io/print.hpp"
+#include "zorv/std/panic.hpp"
 #include "zorv/std/process.hpp"
 #include "zorv/std/rt.hpp"
 #include "zorv/std/sync/barrier.hpp"

@@ -72,7 +72,7 @@ int run() {
         for (int i = 0; i < 2000; ++i)
           zorv::println("thread {} line {} {:-^100}", t, i, "");
       }));
-    for (auto& h : hs) std::move(h).join();
+    for (auto& h : hs) std::move(h).join().unwrap();
     return 0;
   }
   if (mode == "echo") {

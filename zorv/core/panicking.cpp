@@ -73,6 +73,27 @@ fmt::Result PanicInfo::fmt_display(fmt::Formatter& f) const {
   }
   return fmt::Display<Location>::fmt(*location_, f);
 }
+
+namespace {
+struct PayloadDebug {
+  fmt::Result fmt_debug(fmt::Formatter& f) const { return f.write_str("Any { .. }"); }
+};
+struct MessageDebug {
+  const fmt::Arguments* message;
+  fmt::Result fmt_debug(fmt::Formatter& f) const {
+    if (message == nullptr) return f.write_str("None");
+    return f.debug_tuple("Some").field(*message).finish();
+  }
+};
+}  // namespace
+
+fmt::Result PanicInfo::fmt_debug(fmt::Formatter& f) const {
+  return f.debug_struct("PanicInfo")
+      .field("payload", PayloadDebug{})
+      .field("message", MessageDebug{message_})
+      .field("location", *location_)
+      .finish();
+}
 }  // namespace panic
 
 namespace fmt {

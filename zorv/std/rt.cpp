@@ -1,5 +1,6 @@
 #include "zorv/std/rt.hpp"
 
+#include "zorv/std/panicking.hpp"
 #include "zorv/std/sys/unix/mod.hpp"
 #include "zorv/std/sys_common/mod.hpp"
 #include "zorv/std/sys_common/thread_info.hpp"
@@ -19,12 +20,11 @@ isize lang_start_internal(const MainFn& main, isize /*argc*/, const u8* const* /
   // Panics and the overflow report on this thread name it "main" from here on. The
   // main thread's guard range comes with the stack-overflow handling.
   sys_common::thread_info::set(None, thread::Thread(Some(String::from("main"))));
-  // A panic in main ends the process for now (the panic handler aborts); once panics
-  // unwind, this call is where they are caught, and the status becomes 101 after
-  // the cleanup below.
-  i32 status = main.call(main.object);
+  // A panic that leaves main is caught here; the status is then 101. The payload
+  // lives until after the cleanup, so whatever its destructor does happens last.
+  Result<i32, BoxAny> status = panicking::try_([&main] { return main.call(main.object); });
   sys_common::cleanup();
-  return isize(status);
+  return status.is_ok() ? isize(status.value()) : isize(101);
 }
 
 }  // namespace zorv::rt

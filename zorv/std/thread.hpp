@@ -2,6 +2,8 @@
 //
 //   auto h = zorv::thread::spawn([] { return 6 * 7; });
 //   int v = std::move(h).join().unwrap();                  // 42
+//   auto r = std::move(zorv::thread::spawn([] { ZORV_PANIC("no"); })).join();
+//   r.is_err();                                            // true: the payload, a Str
 //
 //   auto b = zorv::thread::Builder().name("worker").stack_size(1 << 20);
 //   auto h2 = std::move(b).spawn([] { zorv::thread::park(); }).unwrap();   // io::Result
@@ -17,13 +19,16 @@
 // start get an unnamed handle on their first `current()`.
 //
 // A spawned thread's OS name is set from the builder's name before the function
-// runs. `join` waits for the thread and gives its function's result. Dropping a
-// `JoinHandle` detaches the thread.
+// runs. `join` waits for the thread and gives its function's result, or the payload
+// of the panic that ended it (the panic has been reported on standard error by
+// then). Dropping a `JoinHandle` detaches the thread. A spawned thread does not
+// inherit its parent's output capture.
 #pragma once
 
 #include <type_traits>
 #include <utility>
 
+#include "zorv/alloc/boxed_any.hpp"
 #include "zorv/alloc/string.hpp"
 #include "zorv/alloc/sync.hpp"
 #include "zorv/core/fmt/builders.hpp"
@@ -37,6 +42,11 @@
 #include "zorv/std/sys_common/thread_parker.hpp"
 
 namespace zorv::thread {
+
+// What a joined thread gives: its function's value (Unit for void), or the payload
+// of the panic that ended it.
+template <class T>
+using Result = zorv::Result<std::conditional_t<std::is_void_v<T>, Unit, T>, BoxAny>;
 
 // A number naming one thread for the life of the process; never 0, never reused.
 // Debug: "ThreadId(7)".
@@ -153,8 +163,7 @@ namespace internal {
 // before it ends and read by the parent after joining.
 template <class T>
 struct Packet {
-  using Value = std::conditional_t<std::is_void_v<T>, Unit, T>;
-  mutable Option<Value> result;
+  mutable Option<thread::Result<T>> result;
 };
 
 // Starts the platform thread; `main` runs there after `enter` has named the thread
@@ -170,10 +179,9 @@ ZORV_API void enter(const Thread& thread);
 template <class T>
 class JoinHandle {
  public:
-  using Value = typename internal::Packet<T>::Value;
-
-  // Waits for the thread to end and gives its function's result.
-  Value join() && {
+  // Waits for the thread to end and gives its function's result, or the payload of
+  // the panic that ended it.
+  thread::Result<T> join() && {
     std::move(native_).join();
     return std::move(packet_->result).take().expect("thread ended without a result");
   }
@@ -198,12 +206,7 @@ zorv::Result<JoinHandle<std::invoke_result_t<F&>>, io::Error> Builder::spawn(F f
   Arc<internal::Packet<T>> my_packet(internal::Packet<T>{});
   BoxFnOnce main([f = std::move(f), their_thread = my_thread.clone(), their_packet = my_packet.clone()]() mutable {
     internal::enter(their_thread);
-    if constexpr (std::is_void_v<T>) {
-      sys_common::backtrace::begin_short_backtrace(f);
-      their_packet->result = Some(Unit{});
-    } else {
-      their_packet->result = Some(sys_common::backtrace::begin_short_backtrace(f));
-    }
+    their_packet->result = Some(panicking::try_([&f] { return sys_common::backtrace::begin_short_backtrace(f); }));
   });
   auto native = internal::spawn_unchecked(stack_size_, std::move(main));
   if (native.is_err()) return Err(std::move(native).unwrap_err());

@@ -1,6 +1,6 @@
 // The texts of the assertion, unwrap and unreachable panics, and the caller
-// locations they report. Unwinding is not there yet, so every panic ends the
-// process: these are death tests.
+// locations they report, as the report shows them. With no catch point on the stack
+// a panic ends the process after its report: these are death tests.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -114,7 +114,7 @@ TEST(StandardStreams, ClosedDescriptorsBecomeDevNullBeforeMain) {
 
 TEST(StandardStreams, WriteToAPipeWithoutReaderFailsWithEpipeInsteadOfSigpipe) {
   auto r = run_program("stdio", {.args = {"epipe"}, .stdout_reader_gone = true});
-  EXPECT_EQ(r.signal(), SIGABRT) << r.describe();
+  EXPECT_EQ(r.exit_code(), 101) << r.describe();
   EXPECT_TRUE(std::regex_search(
       r.err, std::regex("^raw write: -1 EPIPE\n"
                         "thread 'main' panicked at 'failed printing to stdout: Broken pipe \\(os error 32\\)', "
@@ -164,7 +164,7 @@ TEST(Args, ArgsPanicsOnAnArgumentThatIsNotUtf8) {
   } cases[] = {{"text", "prog\ntext\n"}, {"text-back", "last\n"}};
   for (const Case& c : cases) {
     auto r = run_program("args", {.args = {c.mode, "\xff\xfe", "last"}});
-    EXPECT_EQ(r.signal(), SIGABRT) << c.mode << ": " << r.describe();
+    EXPECT_EQ(r.exit_code(), 101) << c.mode << ": " << r.describe();
     EXPECT_TRUE(std::regex_match(
         r.err, std::regex("thread 'main' panicked at 'called `Result::unwrap\\(\\)` on an `Err` value: "
                           "\"\\\\xFF\\\\xFE\"', zorv/std/env:[0-9]+:[0-9]+\n" + std::string(NOTE))))
@@ -203,17 +203,21 @@ TEST(AllocationFailure, CustomHookIsCalledOnceWithTheLayoutThenAborts) {
 
 TEST(Panic, ReportNamesTheMainThread) {
   auto r = run_program("panic_main");
-  EXPECT_EQ(r.signal(), SIGABRT) << r.describe();
+  EXPECT_EQ(r.exit_code(), 101) << r.describe();
   EXPECT_TRUE(std::regex_match(
       r.err, std::regex("thread 'main' panicked at 'boom 7', [^\n]*tests/programs/panic_main:[0-9]+:[0-9]+\n" +
                         std::string(NOTE))))
       << r.err;
 }
 
+// No catch point on a thread the runtime did not start: the raise finds no handler
+// and the process aborts.
 TEST(Panic, AThreadTheRuntimeDidNotStartIsNotMain) {
   auto r = run_program("panic_main", {.args = {"thread"}});
   EXPECT_EQ(r.signal(), SIGABRT) << r.describe();
-  EXPECT_TRUE(std::regex_search(r.err, std::regex("^thread '<unnamed>' panicked at 'boom in a thread', ")))
+  EXPECT_TRUE(std::regex_match(
+      r.err, std::regex("thread '<unnamed>' panicked at 'boom in a thread', [^\n]*tests/programs/panic_main:[0-9]+:[0-9]+\n" +
+                        std::string(NOTE) + "fatal runtime error: failed to initiate panic, error 5\n")))
       << r.err;
 }
 
@@ -267,7 +271,7 @@ TEST(BufferedStdout, LinesFromManyThreadsNeverInterleave) {
 
 TEST(BufferedStdout, BrokenPipeIsAnErrorForWriteAndAPanicForPrintln) {
   auto r = run_program("streams", {.args = {"epipe"}, .stdout_reader_gone = true});
-  EXPECT_EQ(r.signal(), SIGABRT) << r.describe();
+  EXPECT_EQ(r.exit_code(), 101) << r.describe();
   EXPECT_TRUE(std::regex_search(r.err, std::regex("^write: Some\\(BrokenPipe\\)\n"
                                                   "thread 'main' panicked at 'failed printing to stdout: Broken pipe "
                                                   "\\(os error 32\\)', zorv/std/io/stdio:[0-9]+:[0-9]+\n")))
@@ -306,4 +310,14 @@ TEST(Stdin, ReadsLinesFromAPipeAndFromAFile) {
   // A closed standard input reads as empty.
   r = run_program("streams", {.args = {"echo"}, .close_fds = {0}});
   EXPECT_EQ(r.out, "then read_line gives 0\n") << r.describe();
+}
+
+TEST(Threads, APanicEndsOnlyItsThreadAndJoinGivesThePayload) {
+  auto r = run_program("threads", {.args = {"panics"}});
+  EXPECT_EQ(r.exit_code(), 0) << r.describe();
+  EXPECT_EQ(r.out, "named: \"boom 1\"\nunnamed: \"plain\"\nmain still panicking: false\n");
+  EXPECT_TRUE(std::regex_match(r.err, std::regex("thread 'worker' panicked at 'boom 1', .*tests/programs/threads:[0-9]+:[0-9]+\n"
+                                                 "note: run with `ZORV_BACKTRACE=1` environment variable to display a backtrace\n"
+                                                 "thread '<unnamed>' panicked at 'plain', .*tests/programs/threads:[0-9]+:[0-9]+\n")))
+      << r.err;
 }

@@ -87,7 +87,7 @@ TEST(Parker, PingPongPublishesWrites) {
     child.thread().unpark();
     zorv::thread::park();
   }
-  std::move(child).join();
+  std::move(child).join().unwrap();
   EXPECT_EQ(shared, 2 * ROUNDS);
 }
 
@@ -133,11 +133,11 @@ TEST(Spawn, JoinGivesTheResultAndTheChildSeesItsName) {
                })
                .unwrap();
   EXPECT_EQ(h.thread().name().unwrap(), zorv::Str("zorv-worker"));
-  EXPECT_EQ(std::move(h).join(), "zorv-worker/zorv-worker");
+  EXPECT_EQ(std::move(h).join().unwrap(), "zorv-worker/zorv-worker");
 
   std::atomic<bool> ran{false};
   auto v = zorv::thread::spawn([&] { ran = true; });
-  std::move(v).join();
+  std::move(v).join().unwrap();
   EXPECT_TRUE(ran);
 }
 

@@ -23,6 +23,8 @@ class ZORV_API PanicInfo {
   // "panicked at 'message', file:line:col" (the quoted part only when a message or
   // a string payload exists).
   fmt::Result fmt_display(fmt::Formatter& f) const;
+  // PanicInfo { payload: Any { .. }, message: Some(text) or None, location: Location { .. } }
+  fmt::Result fmt_debug(fmt::Formatter& f) const;
 
  private:
   static constexpr EmptyPayload EMPTY{};

@@ -1,20 +1,26 @@
-// The frame that marks where a backtrace of the program's own code begins.
+// The panic report's side of backtraces: the marker frames, the ZORV_BACKTRACE
+// setting, and the lock and printer of panic backtraces.
 //
-// The runtime entry runs main through `__zorv_begin_short_backtrace`, an exported,
-// never inlined function whose frame stays on the stack while main runs; a printed
-// short backtrace stops at that frame, so the runtime's start-up frames below it
-// are not shown.
+// The runtime entry runs main through `__zorv_begin_short_backtrace`, and the panic
+// machinery runs the hook inside `__zorv_end_short_backtrace`: both are exported,
+// never inlined functions whose frames stay on the stack while their callee runs. A
+// printed short backtrace shows the frames between the two, so neither the
+// runtime's start-up frames nor the panic machinery are shown.
 #pragma once
 
 #include <type_traits>
 #include <utility>
 
+#include "zorv/core/fmt/formatter.hpp"
 #include "zorv/core/option.hpp"
+#include "zorv/std/sys_common/mutex.hpp"
 
 extern "C" {
 // Calls `f(data)`. The call is not a tail call, so this frame is present for as
 // long as `f` runs.
 ZORV_API void __zorv_begin_short_backtrace(void (*f)(void*), void* data);
+// The same, marking where the frames of a panic's machinery end.
+ZORV_API void __zorv_end_short_backtrace(void (*f)(void*), void* data);
 }
 
 namespace zorv::sys_common::backtrace {
@@ -37,6 +43,46 @@ std::invoke_result_t<F&> begin_short_backtrace(F& f) {
     }, &call);
     return std::move(*call.result);
   }
+}
+
+}  // namespace zorv::sys_common::backtrace
+
+namespace zorv::backtrace_rs {
+// How much of a backtrace to print: the program's frames only, or every frame.
+enum class PrintFmt : u8 { Short = 0, Full = 1 };
+}  // namespace zorv::backtrace_rs
+
+namespace zorv::sys_common::backtrace {
+
+// The panic-backtrace setting, from the ZORV_BACKTRACE environment variable.
+enum class BacktraceStyle : u8 {
+  // ZORV_BACKTRACE is unset or "0": no backtrace, and the panic report's note line.
+  RuntimeDisabled,
+  // Any other value (including the empty string): a short backtrace.
+  Short,
+  // "full": a full backtrace.
+  Full,
+  // No backtrace and no note.
+  Disabled,
+};
+
+// Reads ZORV_BACKTRACE on the first call and remembers the answer for the
+// process (a race reads it twice and both compute the same answer).
+ZORV_API BacktraceStyle zorv_backtrace_env();
+
+// The process-wide lock held for every stack walk, symbol lookup and printed
+// backtrace. Not re-entrant.
+ZORV_API sys_common::mutex::StaticMutexGuard lock();
+
+// Prints the calling thread's backtrace for a panic report onto `w`, under `lock()`.
+// Walking and symbol resolution are not part of the library yet: today this writes
+// nothing and succeeds.
+ZORV_API fmt::Result print(fmt::Write& w, backtrace_rs::PrintFmt format);
+
+// Runs `f` inside the end marker frame (`f` may not return).
+template <class F>
+void end_short_backtrace(F& f) {
+  __zorv_end_short_backtrace([](void* p) { (*static_cast<F*>(p))(); }, static_cast<void*>(&f));
 }
 
 }  // namespace zorv::sys_common::backtrace

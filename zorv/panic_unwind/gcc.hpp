@@ -1,0 +1,62 @@
+// Panics as native exceptions of the platform unwinder.
+//
+// A panic travels as an exception object of class "QXV\0ZORV" whose cause is the
+// panic's payload. `__zorv_start_panic` raises it; a catch point of the library
+// lands in its own code through `zorv_eh_personality` and takes the payload back
+// with `__zorv_panic_cleanup`. Frames compiled by a C++ compiler see the panic as a
+// foreign exception: their destructors run on the way. A C++ `catch (...)` that
+// ends without rethrowing deletes the exception, which ends the process ("Zorv
+// panics must be rethrown"); a C++ exception that reaches a catch point of the
+// library ends it too ("Zorv cannot catch foreign exceptions").
+#pragma once
+
+#include <cstddef>
+
+#include "zorv/core/panic/box_me_up.hpp"
+#include "zorv/panic_unwind/unwind.hpp"
+
+namespace zorv::panic_unwind {
+
+// "QXV\0ZORV" read as a big-endian number.
+inline constexpr u64 ZORV_EXCEPTION_CLASS = 0x515856005A4F5256ull;
+
+// The exception object: the unwinder's header, then the payload.
+struct Exception {
+  unwind::UnwindException exception;
+  panic::RawBoxAny cause;
+};
+static_assert(offsetof(Exception, exception) + offsetof(unwind::UnwindException, exception_class) == 0);
+static_assert(offsetof(Exception, exception) + offsetof(unwind::UnwindException, exception_cleanup) == 8);
+static_assert(offsetof(Exception, exception) + offsetof(unwind::UnwindException, private_) == 16);
+static_assert(sizeof(unwind::UnwindException::private_) == 48);
+static_assert(offsetof(Exception, cause) == 64 && sizeof(panic::RawBoxAny) == 16);
+
+}  // namespace zorv::panic_unwind
+
+extern "C" {
+// Takes the payload out of `payload` and raises it as an exception. Returns only if
+// the raise failed, with the unwinder's reason code (5: no catch point on the
+// stack); the exception object is then left to the end of the process.
+ZORV_API zorv::u32 __zorv_start_panic(zorv::panic::BoxMeUp* payload);
+// At a catch point: frees the exception object and returns its payload. A foreign
+// exception is handed back to its runtime for deletion and the process ends with
+// "fatal runtime error: Zorv cannot catch foreign exceptions".
+ZORV_API zorv::panic::RawBoxAny __zorv_panic_cleanup(void* exception);
+// The personality routine of the library's catch points.
+ZORV_API zorv::unwind::UnwindReasonCode zorv_eh_personality(int version, zorv::unwind::UnwindAction actions,
+                                                            zorv::unwind::UnwindExceptionClass exception_class,
+                                                            zorv::unwind::UnwindException* exception,
+                                                            zorv::unwind::UnwindContext* context);
+// Provided by the panic machinery above (zorv/std/panicking.cpp); neither returns.
+// Foreign code deleted one of our exceptions: "Zorv panics must be rethrown".
+[[noreturn]] ZORV_API void __zorv_drop_panic();
+// A catch point of the library caught a foreign exception.
+[[noreturn]] ZORV_API void __zorv_foreign_exception();
+
+// The library's catch point: calls `f(data)`; if an exception unwinds out of it,
+// calls `catch_fn(data, exception)` with the exception object and returns 1,
+// otherwise returns 0. Written in assembly (zorv/panic_unwind/try.S) so that its
+// unwind information names `zorv_eh_personality` and its call-site table is the
+// library's own.
+ZORV_API int zorv_try(void (*f)(void*), void* data, void (*catch_fn)(void* data, void* exception));
+}
