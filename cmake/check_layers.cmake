@@ -1,11 +1,14 @@
 # Fails when a file of a lower layer includes a header of a higher one:
-# zorv/core/ may include only zorv/core/, zorv/alloc/ only zorv/core/ and zorv/alloc/.
+# zorv/core/ may include only zorv/core/, zorv/alloc/ only zorv/core/ and zorv/alloc/,
+# zorv/panic_unwind/ nothing from zorv/std/.
 set(violations "")
-foreach(layer core alloc)
+foreach(layer core alloc panic_unwind)
   if(layer STREQUAL "core")
     set(forbidden "zorv/(alloc|std|panic_unwind)/")
-  else()
+  elseif(layer STREQUAL "alloc")
     set(forbidden "zorv/(std|panic_unwind)/")
+  else()
+    set(forbidden "zorv/std/")
   endif()
   file(GLOB_RECURSE files ${ROOT}/zorv/${layer}/*.hpp ${ROOT}/zorv/${layer}/*.cpp)
   foreach(f ${files})

@@ -25,14 +25,6 @@ Duration gap(const Timespec& hi, const Timespec& lo) {
   return Duration::new_(secs, nanos);
 }
 
-Timespec read_clock(clockid_t clock) {
-  timespec t;
-  if (clock_gettime(clock, &t) == -1) {
-    Result<Unit, io::Error> r = Err(io::Error::last_os_error());
-    std::move(r).unwrap(panic::Location::caller());
-  }
-  return Timespec::from(t);
-}
 
 fmt::Result debug_timespec(Str name, const Timespec& t, fmt::Formatter& f) {
   return f.debug_struct(name).field("tv_sec", t.tv_sec).field("tv_nsec", t.tv_nsec).finish();
@@ -71,7 +63,13 @@ Option<Timespec> Timespec::checked_sub_duration(Duration d) const {
 
 namespace inner {
 
-Instant Instant::now() { return Instant(read_clock(CLOCK_MONOTONIC)); }
+void clock_failed(const panic::Location& loc) {
+  Result<Unit, io::Error> r = Err(io::Error::last_os_error());
+  std::move(r).unwrap(loc);
+  __builtin_unreachable();
+}
+
+
 SystemTime SystemTime::now() { return SystemTime(read_clock(CLOCK_REALTIME)); }
 
 fmt::Result Instant::fmt_debug(fmt::Formatter& f) const { return debug_timespec("Instant", t_, f); }

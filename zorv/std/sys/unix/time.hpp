@@ -40,10 +40,21 @@ struct Timespec {
 
 namespace inner {
 
+[[noreturn, gnu::cold]] ZORV_API void clock_failed(const panic::Location& loc = panic::Location::caller());
+
+// Reads `clock`; a failure (which the kernel never reports for the clocks used
+// here) panics with the OS error.
+inline Timespec read_clock(clockid_t clock) {
+  timespec t;
+  if (clock_gettime(clock, &t) == -1) [[unlikely]]
+    clock_failed();
+  return Timespec::from(t);
+}
+
 class Instant {
  public:
   // CLOCK_MONOTONIC, taken as is: the clock is monotonic on this platform.
-  ZORV_API static Instant now();
+  static Instant now() { return Instant(read_clock(CLOCK_MONOTONIC)); }
   static constexpr Instant from_timespec(Timespec t) { return Instant(t); }
 
   // self - other when other <= self.
