@@ -36,30 +36,17 @@ usize total_len(Slice<const IoSlice> bufs) {
   for (const IoSlice& b : bufs) n += b.len();
   return n;
 }
-
-template <class W>
-Result<usize> raw_write_vectored(W& w, Slice<const IoSlice> bufs) {
-  return handle_ebadf(w.write_vectored(bufs), total_len(bufs));
-}
 }  // namespace
 
-Result<usize> StdoutRaw::write(Slice<const u8> buf) { return handle_ebadf(inner_.write(buf), buf.len()); }
-Result<usize> StdoutRaw::write_vectored(Slice<const IoSlice> bufs) { return raw_write_vectored(inner_, bufs); }
-Result<Unit> StdoutRaw::write_all(Slice<const u8> buf) { return handle_ebadf(inner_.write_all(buf), Unit{}); }
-Result<Unit> StdoutRaw::write_all_vectored(Slice<IoSlice>& bufs) {
+Result<usize> StdWriterRaw::write(Slice<const u8> buf) { return handle_ebadf(inner_.write(buf), buf.len()); }
+Result<usize> StdWriterRaw::write_vectored(Slice<const IoSlice> bufs) {
+  return handle_ebadf(inner_.write_vectored(bufs), total_len(bufs));
+}
+Result<Unit> StdWriterRaw::write_all(Slice<const u8> buf) { return handle_ebadf(inner_.write_all(buf), Unit{}); }
+Result<Unit> StdWriterRaw::write_all_vectored(Slice<IoSlice>& bufs) {
   return handle_ebadf(inner_.write_all_vectored(bufs), Unit{});
 }
-Result<Unit> StdoutRaw::write_fmt(const fmt::Arguments& args) {
-  return handle_ebadf(inner_.write_fmt(args), Unit{});
-}
-
-Result<usize> StderrRaw::write(Slice<const u8> buf) { return handle_ebadf(inner_.write(buf), buf.len()); }
-Result<usize> StderrRaw::write_vectored(Slice<const IoSlice> bufs) { return raw_write_vectored(inner_, bufs); }
-Result<Unit> StderrRaw::write_all(Slice<const u8> buf) { return handle_ebadf(inner_.write_all(buf), Unit{}); }
-Result<Unit> StderrRaw::write_all_vectored(Slice<IoSlice>& bufs) {
-  return handle_ebadf(inner_.write_all_vectored(bufs), Unit{});
-}
-Result<Unit> StderrRaw::write_fmt(const fmt::Arguments& args) {
+Result<Unit> StdWriterRaw::write_fmt(const fmt::Arguments& args) {
   return handle_ebadf(inner_.write_fmt(args), Unit{});
 }
 

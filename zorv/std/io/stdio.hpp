@@ -51,9 +51,10 @@ class ZORV_API StdinRaw final : public Read {
   sys::unix::stdio::Stdin inner_;
 };
 
-class ZORV_API StdoutRaw final : public Write {
+// Standard output or error with the closed-descriptor rule.
+class ZORV_API StdWriterRaw : public Write {
  public:
-  // Everything offered counts as written when descriptor 1 is closed.
+  // Everything offered counts as written when the descriptor is closed.
   Result<usize> write(Slice<const u8> buf) override;
   Result<usize> write_vectored(Slice<const IoSlice> bufs) override;
   bool is_write_vectored() const override { return true; }
@@ -64,24 +65,21 @@ class ZORV_API StdoutRaw final : public Write {
   using Write::write_all;
   using Write::write_fmt;
 
+ protected:
+  explicit StdWriterRaw(int fd) : inner_(fd) {}
+
  private:
-  sys::unix::stdio::Stdout inner_;
+  sys::unix::stdio::StdWriter inner_;
 };
 
-class ZORV_API StderrRaw final : public Write {
+class StdoutRaw final : public StdWriterRaw {
  public:
-  Result<usize> write(Slice<const u8> buf) override;
-  Result<usize> write_vectored(Slice<const IoSlice> bufs) override;
-  bool is_write_vectored() const override { return true; }
-  Result<Unit> flush() override { return Ok(); }
-  Result<Unit> write_all(Slice<const u8> buf) override;
-  Result<Unit> write_all_vectored(Slice<IoSlice>& bufs) override;
-  Result<Unit> write_fmt(const fmt::Arguments& args) override;
-  using Write::write_all;
-  using Write::write_fmt;
+  StdoutRaw() : StdWriterRaw(1) {}
+};
 
- private:
-  sys::unix::stdio::Stderr inner_;
+class StderrRaw final : public StdWriterRaw {
+ public:
+  StderrRaw() : StdWriterRaw(2) {}
 };
 
 inline StdinRaw stdin_raw() { return StdinRaw(); }

@@ -23,17 +23,11 @@ io::Result<usize> Stdin::read(Slice<u8> buf) {
 io::Result<usize> Stdin::read_vectored(Slice<io::IoSliceMut> bufs) {
   return with_fd(0, [&](fd::FileDesc& fd) { return fd.read_vectored(bufs); });
 }
-io::Result<usize> Stdout::write(Slice<const u8> buf) {
-  return with_fd(1, [&](fd::FileDesc& fd) { return fd.write(buf); });
+io::Result<usize> StdWriter::write(Slice<const u8> buf) {
+  return with_fd(fd_, [&](fd::FileDesc& fd) { return fd.write(buf); });
 }
-io::Result<usize> Stdout::write_vectored(Slice<const io::IoSlice> bufs) {
-  return with_fd(1, [&](fd::FileDesc& fd) { return fd.write_vectored(bufs); });
-}
-io::Result<usize> Stderr::write(Slice<const u8> buf) {
-  return with_fd(2, [&](fd::FileDesc& fd) { return fd.write(buf); });
-}
-io::Result<usize> Stderr::write_vectored(Slice<const io::IoSlice> bufs) {
-  return with_fd(2, [&](fd::FileDesc& fd) { return fd.write_vectored(bufs); });
+io::Result<usize> StdWriter::write_vectored(Slice<const io::IoSlice> bufs) {
+  return with_fd(fd_, [&](fd::FileDesc& fd) { return fd.write_vectored(bufs); });
 }
 
 bool is_ebadf(const io::Error& err) {

@@ -15,22 +15,30 @@ class ZORV_API Stdin final : public io::Read {
   io::Initializer initializer() const override { return io::Initializer::nop(); }
 };
 
-class ZORV_API Stdout final : public io::Write {
+// Standard output or standard error: writes on descriptor 1 or 2.
+class ZORV_API StdWriter : public io::Write {
  public:
   io::Result<usize> write(Slice<const u8> buf) override;
   io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) override;
   bool is_write_vectored() const override { return true; }
   io::Result<Unit> flush() override { return Ok(); }
   using io::Write::write_all;
+
+  // `fd` is 1 or 2.
+  explicit StdWriter(int fd) : fd_(fd) {}
+
+ private:
+  int fd_;
 };
 
-class ZORV_API Stderr final : public io::Write {
+class Stdout final : public StdWriter {
  public:
-  io::Result<usize> write(Slice<const u8> buf) override;
-  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) override;
-  bool is_write_vectored() const override { return true; }
-  io::Result<Unit> flush() override { return Ok(); }
-  using io::Write::write_all;
+  Stdout() : StdWriter(1) {}
+};
+
+class Stderr final : public StdWriter {
+ public:
+  Stderr() : StdWriter(2) {}
 };
 
 // Whether `err` is the OS error EBADF: the descriptor is closed.
