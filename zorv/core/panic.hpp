@@ -24,7 +24,7 @@
 namespace zorv::panicking {
 
 template <class... Args>
-[[noreturn]] void panic_formatted(fmt::FormatStr<Args...> fs, const Args&... args) {
+[[noreturn, gnu::always_inline]] inline void panic_formatted(fmt::FormatStr<Args...> fs, const Args&... args) {
   fmt::internal::ArgStore<std::remove_cvref_t<Args>...> store(fs, args...);
   panic_fmt(store.arguments(fs), fs.location());
 }

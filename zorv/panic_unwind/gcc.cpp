@@ -10,9 +10,12 @@
 namespace zorv::panic_unwind {
 namespace {
 
-constexpr alloc::Layout EXCEPTION_LAYOUT = alloc::Layout::new_<Exception>();
-
 void free_exception(Exception* e) { __zorv_dealloc(e, EXCEPTION_LAYOUT.size(), EXCEPTION_LAYOUT.align()); }
+
+usize text_base(void* ctx) { return _Unwind_GetTextRelBase(static_cast<unwind::UnwindContext*>(ctx)); }
+usize data_base(void* ctx) { return _Unwind_GetDataRelBase(static_cast<unwind::UnwindContext*>(ctx)); }
+
+}  // namespace
 
 // Called by the unwinder when foreign code deletes one of our exceptions (a C++
 // `catch (...)` that ended without rethrowing): the payload and the object are
@@ -29,25 +32,12 @@ void exception_cleanup(unwind::UnwindReasonCode, unwind::UnwindException* object
   __zorv_drop_panic();
 }
 
-usize text_base(void* ctx) { return _Unwind_GetTextRelBase(static_cast<unwind::UnwindContext*>(ctx)); }
-usize data_base(void* ctx) { return _Unwind_GetDataRelBase(static_cast<unwind::UnwindContext*>(ctx)); }
-
-}  // namespace
 }  // namespace zorv::panic_unwind
 
 using namespace zorv;
 using namespace zorv::panic_unwind;
 
-extern "C" u32 __zorv_start_panic(panic::BoxMeUp* payload) {
-  panic::RawBoxAny cause = payload->take_box();
-  void* block = __zorv_alloc(EXCEPTION_LAYOUT.size(), EXCEPTION_LAYOUT.align());
-  if (block == nullptr) alloc::handle_alloc_error(EXCEPTION_LAYOUT);
-  Exception* e = new (block) Exception{};
-  e->exception.exception_class = ZORV_EXCEPTION_CLASS;
-  e->exception.exception_cleanup = &exception_cleanup;
-  e->cause = cause;
-  return u32(_Unwind_RaiseException(&e->exception));
-}
+extern "C" u32 __zorv_start_panic(panic::BoxMeUp* payload) { return start_panic(payload); }
 
 extern "C" panic::RawBoxAny __zorv_panic_cleanup(void* exception) {
   unwind::UnwindException* object = static_cast<unwind::UnwindException*>(exception);

@@ -12,6 +12,9 @@
 
 #include <cstddef>
 
+#include <new>
+
+#include "zorv/alloc/alloc.hpp"
 #include "zorv/core/panic/box_me_up.hpp"
 #include "zorv/panic_unwind/unwind.hpp"
 
@@ -30,6 +33,26 @@ static_assert(offsetof(Exception, exception) + offsetof(unwind::UnwindException,
 static_assert(offsetof(Exception, exception) + offsetof(unwind::UnwindException, private_) == 16);
 static_assert(sizeof(unwind::UnwindException::private_) == 48);
 static_assert(offsetof(Exception, cause) == 64 && sizeof(panic::RawBoxAny) == 16);
+
+inline constexpr alloc::Layout EXCEPTION_LAYOUT = alloc::Layout::new_<Exception>();
+
+// Stored in every exception object: the unwinder calls it when foreign code deletes
+// the exception.
+void exception_cleanup(unwind::UnwindReasonCode reason, unwind::UnwindException* object);
+
+// The body of `__zorv_start_panic`, for the library's own panic path: every frame
+// between a panic and its catch point is visited twice by the unwinder, so the
+// library raises without a call frame of its own here.
+[[gnu::always_inline]] inline u32 start_panic(panic::BoxMeUp* payload) {
+  panic::RawBoxAny cause = payload->take_box();
+  void* block = __zorv_alloc(EXCEPTION_LAYOUT.size(), EXCEPTION_LAYOUT.align());
+  if (block == nullptr) alloc::handle_alloc_error(EXCEPTION_LAYOUT);
+  Exception* e = new (block) Exception{};
+  e->exception.exception_class = ZORV_EXCEPTION_CLASS;
+  e->exception.exception_cleanup = &exception_cleanup;
+  e->cause = cause;
+  return u32(_Unwind_RaiseException(&e->exception));
+}
 
 }  // namespace zorv::panic_unwind
 

@@ -1,13 +1,14 @@
 // The upper layer of panics: the handler every panic reaches, the payloads, the
 // hook and its lock, the default report, the counts, and the catch side.
 #include "zorv/std/panicking.hpp"
-#include "zorv/std/io/stdio.hpp"
 
 #include <atomic>
 
 #include "zorv/alloc/fmt.hpp"
 #include "zorv/alloc/string.hpp"
 #include "zorv/core/panic.hpp"
+#include "zorv/panic_unwind/gcc.hpp"
+#include "zorv/std/io/stdio.hpp"
 #include "zorv/std/panic.hpp"
 #include "zorv/std/process.hpp"
 #include "zorv/std/sys/unix/rwlock.hpp"
@@ -189,7 +190,17 @@ void default_hook(const panic::PanicInfo& info) {
   }
 }
 
-void zorv_panic_with_hook(panic::BoxMeUp& payload, const fmt::Arguments* message, const panic::Location& location) {
+namespace {
+// Raises the panic; ends the process when the unwinder refuses.
+[[noreturn, gnu::always_inline]] inline void raise(panic::BoxMeUp* payload) {
+  u32 code = panic_unwind::start_panic(payload);
+  sys_common::util::abort("failed to initiate panic, error {}", code);
+}
+
+// `zorv_panic_with_hook`, inlined into the library's own panic paths so that the
+// unwinding passes as few frames as possible.
+[[noreturn, gnu::always_inline]] inline void panic_with_hook(panic::BoxMeUp& payload, const fmt::Arguments* message,
+                                                           const panic::Location& location) {
   const usize panics = panic_count::increase();
 
   // A panic inside the hook of a nested panic: the hook is not run again.
@@ -218,13 +229,18 @@ void zorv_panic_with_hook(panic::BoxMeUp& payload, const fmt::Arguments* message
     trap();
   }
 
-  zorv_panic(&payload);
+  raise(&payload);
+}
+}  // namespace
+
+void zorv_panic_with_hook(panic::BoxMeUp& payload, const fmt::Arguments* message, const panic::Location& location) {
+  panic_with_hook(payload, message, location);
 }
 
 void zorv_panic_without_hook(BoxAny payload) {
   panic_count::increase();
   RewrapBox rewrap(std::move(payload));
-  zorv_panic(&rewrap);
+  raise(&rewrap);
 }
 
 void begin_panic_fmt(const fmt::Arguments& args, const panic::Location& location) {
@@ -240,7 +256,7 @@ void begin_panic_handler(panic::BoxMeUp& payload, const panic::Location& locatio
   struct Call {
     panic::BoxMeUp* payload;
     const panic::Location* location;
-    void operator()() { zorv_panic_with_hook(*payload, nullptr, *location); }
+    [[gnu::always_inline]] void operator()() { panic_with_hook(*payload, nullptr, *location); }
   } call{&payload, &location};
   sys_common::backtrace::end_short_backtrace(call);
   __builtin_unreachable();
@@ -291,16 +307,16 @@ using namespace zorv;
 extern "C" void zorv_begin_unwind(const panic::PanicInfo* info) {
   struct Call {
     const panic::PanicInfo* info;
-    void operator()() {
+    [[gnu::always_inline]] void operator()() {
       const fmt::Arguments* message = info->message();
       const panic::Location& location = *info->location();
       Option<Str> literal = message->as_str();
       if (literal) {
         panicking::StrPanicPayload payload(*literal);
-        panicking::zorv_panic_with_hook(payload, message, location);
+        panicking::panic_with_hook(payload, message, location);
       } else {
         panicking::FormatPanicPayload payload(message);
-        panicking::zorv_panic_with_hook(payload, message, location);
+        panicking::panic_with_hook(payload, message, location);
       }
     }
   } call{info};
@@ -308,10 +324,7 @@ extern "C" void zorv_begin_unwind(const panic::PanicInfo* info) {
   __builtin_unreachable();
 }
 
-extern "C" void zorv_panic(panic::BoxMeUp* payload) {
-  u32 code = __zorv_start_panic(payload);
-  sys_common::util::abort("failed to initiate panic, error {}", code);
-}
+extern "C" void zorv_panic(panic::BoxMeUp* payload) { panicking::raise(payload); }
 
 extern "C" void __zorv_drop_panic() { sys_common::util::abort("Zorv panics must be rethrown"); }
 

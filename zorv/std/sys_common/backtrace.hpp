@@ -79,10 +79,19 @@ ZORV_API sys_common::mutex::StaticMutexGuard lock();
 // nothing and succeeds.
 ZORV_API fmt::Result print(fmt::Write& w, backtrace_rs::PrintFmt format);
 
+namespace internal {
+// `f(data)` for a callable object of type F at `data`: one frame (a lambda turned
+// into a function pointer may cost two), which keeps a panic's unwinding short.
+template <class F>
+void call_erased(void* data) {
+  (*static_cast<F*>(data))();
+}
+}  // namespace internal
+
 // Runs `f` inside the end marker frame (`f` may not return).
 template <class F>
 void end_short_backtrace(F& f) {
-  __zorv_end_short_backtrace([](void* p) { (*static_cast<F*>(p))(); }, static_cast<void*>(&f));
+  __zorv_end_short_backtrace(&internal::call_erased<F>, static_cast<void*>(&f));
 }
 
 }  // namespace zorv::sys_common::backtrace
