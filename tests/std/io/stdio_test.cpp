@@ -48,3 +48,24 @@ TEST(OutputCapture, ASpawnedThreadDoesNotInheritTheCapture) {
   zorv::io::set_output_capture(std::move(old));
   EXPECT_FALSE(child_had_one);
 }
+
+namespace {
+struct Panicky {
+  zorv::fmt::Result fmt_display(zorv::fmt::Formatter&) const { ZORV_PANIC("inside Display"); }
+};
+}  // namespace
+
+// A panic that unwinds out of a print keeps what was printed before it, releases the
+// stream's lock, and the next print works.
+TEST(Stdout, APanicInsideAPrintedValueLeavesTheStreamUsable) {
+  zorv::panic::set_hook([](const zorv::panic::PanicInfo&) {});
+  testing::internal::CaptureStdout();
+  auto r = zorv::panic::catch_unwind([] { zorv::println("before {} after", Panicky{}); });
+  auto other = zorv::thread::spawn([] { zorv::println("from another thread"); });
+  std::move(other).join().unwrap();
+  zorv::println("| next");
+  std::string out = testing::internal::GetCapturedStdout();
+  (void)zorv::panic::take_hook();
+  EXPECT_TRUE(r.is_err());
+  EXPECT_EQ(out, "before from another thread\n| next\n");
+}
