@@ -1,9 +1,11 @@
 #include "zorv/std/io/stdio.hpp"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 
 #include "zorv/core/panic.hpp"
+#include "zorv/std/io/print.hpp"
 #include "zorv/std/lazy.hpp"
 #include "zorv/std/sys_common/at_exit_imp.hpp"
 #include "zorv/std/thread/local.hpp"

@@ -22,8 +22,6 @@
 // reports) into a shared byte buffer, for test harnesses.
 #pragma once
 
-#include <atomic>
-
 #include "zorv/alloc/sync.hpp"
 #include "zorv/core/cell.hpp"
 #include "zorv/std/io/adapters.hpp"
@@ -253,12 +251,7 @@ using LocalStream = Arc<sync::Mutex<Vec<u8>>>;
 // thread, and panic reports, append to it instead of writing to the descriptors.
 ZORV_API Option<LocalStream> set_output_capture(Option<LocalStream> sink);
 
-// ---- the print entry points ------------------------------------------------------------
-
-// Render `args` to the calling thread's capture if it has one, else to standard
-// output / standard error. A failed write panics with "failed printing to stdout: "
-// (or "stderr: ") and the error.
-ZORV_API void _print(const fmt::Arguments& args);
-ZORV_API void _eprint(const fmt::Arguments& args);
+// The print entry points `_print` and `_eprint` are declared with the front doors that
+// use them, in zorv/std/io/print.hpp.
 
 }  // namespace zorv::io
