@@ -46,11 +46,7 @@ class String {
   bool is_empty() const { return vec_.is_empty(); }
   usize capacity() const { return vec_.capacity(); }
 
-  void push_str(Str s) {
-    vec_.reserve(s.len());
-    if (s.len()) std::memcpy(vec_.data() + vec_.len(), s.data(), s.len());
-    vec_.set_len(vec_.len() + s.len());
-  }
+  void push_str(Str s) { vec_.extend_from_slice(Slice<const u8>(s.bytes(), s.len())); }
   void push(char32_t c) {
     char buf[4];
     push_str(Str(buf, str::encode_utf8(c, buf)));

@@ -5,6 +5,7 @@
 // one when the buffer grows instead of being reallocated bitwise.
 #pragma once
 
+#include <cstring>
 #include <initializer_list>
 
 #include "zorv/alloc/raw_vec.hpp"
@@ -128,7 +129,12 @@ class Vec {
   }
   void extend_from_slice(Slice<const T> s) {
     reserve(s.len());
-    for (const T& v : s) push_unchecked(v);
+    if constexpr (std::is_trivially_copyable_v<T>) {
+      if (s.len() != 0) std::memcpy(static_cast<void*>(data() + len_), s.data(), s.len() * sizeof(T));
+      len_ += s.len();
+    } else {
+      for (const T& v : s) push_unchecked(v);
+    }
   }
   void truncate(usize len) {
     if (len < len_) destroy_from(len);

@@ -3,8 +3,10 @@
 #include "zorv/panic_unwind/gcc.hpp"
 
 #include <new>
+#include <utility>
 
 #include "zorv/alloc/alloc.hpp"
+#include "zorv/alloc/boxed_any.hpp"
 #include "zorv/panic_unwind/dwarf/eh.hpp"
 
 namespace zorv::panic_unwind {
@@ -22,12 +24,7 @@ usize data_base(void* ctx) { return _Unwind_GetDataRelBase(static_cast<unwind::U
 // freed, then the process ends.
 void exception_cleanup(unwind::UnwindReasonCode, unwind::UnwindException* object) {
   Exception* e = reinterpret_cast<Exception*>(object);
-  panic::RawBoxAny cause = e->cause;
-  e->cause = {};
-  if (cause.vtable != nullptr) {
-    cause.vtable->drop(cause.data);
-    if (cause.vtable->size != 0) __zorv_dealloc(cause.data, cause.vtable->size, cause.vtable->align);
-  }
+  { BoxAny dropped = BoxAny::from_raw(std::exchange(e->cause, {})); }
   free_exception(e);
   __zorv_drop_panic();
 }

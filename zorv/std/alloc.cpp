@@ -41,11 +41,7 @@ void __rdl_dealloc(void* ptr, zorv::usize, zorv::usize) { std::free(ptr); }
 
 void* __rdl_realloc(void* ptr, zorv::usize old_size, zorv::usize align, zorv::usize new_size) {
   if (malloc_aligns(new_size, align)) return std::realloc(ptr, new_size);
-  void* p = aligned_malloc(new_size, align);
-  if (p == nullptr) return nullptr;
-  std::memcpy(p, ptr, old_size < new_size ? old_size : new_size);
-  std::free(ptr);
-  return p;
+  return zorv::sys_common::alloc::realloc_fallback(ptr, zorv::alloc::Layout{old_size, align}, new_size);
 }
 
 void* __zorv_alloc(zorv::usize size, zorv::usize align) { return __rdl_alloc(size, align); }

@@ -71,7 +71,7 @@ inline Run run_program(const std::string& name, const Options& opt = {}) {
   auto overridden = [&](const char* e) {
     for (const std::string& o : opt.env) {
       size_t eq = o.find('=');
-      if (std::strncmp(e, o.c_str(), eq + 1) == 0) return true;
+      if (eq != std::string::npos && std::strncmp(e, o.c_str(), eq + 1) == 0) return true;
     }
     return false;
   };

@@ -37,7 +37,7 @@ class Bytes {
         if (r.value() == 0) return None;
         return Some(Result<u8>(Ok(byte)));
       }
-      if (r.error().kind() != ErrorKind::Interrupted) return Some(Result<u8>(Err(std::move(r.error()))));
+      if (!r.error().is_interrupted()) return Some(Result<u8>(Err(std::move(r.error()))));
     }
   }
 
@@ -63,9 +63,7 @@ class Chain : public std::conditional_t<internal::is_buf_read<A> && internal::is
     if (!done_first_) {
       Result<usize> r = first_.read_vectored(bufs);
       if (r.is_err() || r.value() != 0) return r;
-      bool empty = true;
-      for (const IoSliceMut& b : bufs) empty = empty && b.is_empty();
-      if (empty) return r;
+      if (IoSliceMut::total_len(bufs) == 0) return r;
       done_first_ = true;
     }
     return second_.read_vectored(bufs);

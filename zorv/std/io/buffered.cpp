@@ -7,8 +7,6 @@ namespace zorv::io::internal {
 
 namespace {
 
-bool interrupted(const Error& e) { return e.kind() == ErrorKind::Interrupted; }
-
 // Removes the first `written` bytes from the buffer on every way out of flush_buf,
 // so that what reached the inner writer is never written twice.
 struct Drain {
@@ -31,7 +29,7 @@ Option<usize> last_newline(Slice<const u8> s) { return sys::unix::memchr::memrch
 Result<usize> append_line(String& out, const u8* line, usize n) {
   if (!is_utf8(line, n))
     return Err(Error(ErrorKind::InvalidData, "stream did not contain valid UTF-8"));
-  append_bytes(out.as_mut_vec(), line, n);
+  out.as_mut_vec().extend_from_slice(Slice<const u8>(line, n));
   return Ok(n);
 }
 
@@ -46,7 +44,7 @@ Result<Unit> BufWriterCore::flush_buf(Write& inner) {
       // A writer claiming more than it was offered must not drain unwritten bytes.
       const usize rest = buf.len() - d.written;
       d.written += r.value() < rest ? r.value() : rest;
-    } else if (!interrupted(r.error())) {
+    } else if (!r.error().is_interrupted()) {
       return Err(std::move(r.error()));
     }
   }
@@ -66,8 +64,7 @@ Result<usize> BufWriterCore::write(Write& inner, Slice<const u8> data) {
 }
 
 Result<usize> BufWriterCore::write_vectored(Write& inner, Slice<const IoSlice> bufs) {
-  usize total = 0;
-  for (const IoSlice& b : bufs) total += b.len();
+  usize total = IoSlice::total_len(bufs);
   if (buf.len() + total > buf.capacity()) ZORV_TRY(flush_buf(inner));
   if (total < buf.capacity()) {
     for (const IoSlice& b : bufs) append_unchecked(b.data(), b.len());
@@ -153,8 +150,7 @@ Result<usize> line_write_vectored(BufWriterCore& core, Write& inner, Slice<const
   }
   ZORV_TRY(core.flush_buf(inner));
   Slice<const IoSlice> lines(bufs.data(), last + 1);
-  usize lines_len = 0;
-  for (const IoSlice& b : lines) lines_len += b.len();
+  usize lines_len = IoSlice::total_len(lines);
   Result<usize> put = inner.write_vectored(lines);
   if (put.is_err()) return put;
   const usize flushed = put.value();

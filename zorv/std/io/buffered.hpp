@@ -122,8 +122,7 @@ class BufReader : public BufRead, public std::conditional_t<internal::is_seek<R>
     return Ok(n);
   }
   Result<usize> read_vectored(Slice<IoSliceMut> bufs) override {
-    usize total = 0;
-    for (const IoSliceMut& b : bufs) total += b.len();
+    usize total = IoSliceMut::total_len(bufs);
     if (pos_ == cap_ && total >= buf_.capacity()) {
       pos_ = cap_ = 0;
       return inner_.read_vectored(bufs);
@@ -144,7 +143,7 @@ class BufReader : public BufRead, public std::conditional_t<internal::is_seek<R>
   // The buffered bytes first, then the inner reader's own read_to_end.
   Result<usize> read_to_end(Vec<u8>& out) override {
     const usize n = cap_ - pos_;
-    internal::append_bytes(out, buf_.data() + pos_, n);
+    out.extend_from_slice(Slice<const u8>(buf_.data() + pos_, n));
     pos_ = cap_ = 0;
     Result<usize> rest = inner_.read_to_end(out);
     if (rest.is_err()) return rest;
@@ -156,7 +155,7 @@ class BufReader : public BufRead, public std::conditional_t<internal::is_seek<R>
   Result<usize> read_until(u8 delim, Vec<u8>& out) override {
     if (const u8* end = find_buffered(delim)) {
       const usize n = usize(end - (buf_.data() + pos_)) + 1;
-      internal::append_bytes(out, buf_.data() + pos_, n);
+      out.extend_from_slice(Slice<const u8>(buf_.data() + pos_, n));
       pos_ += n;
       return Ok(n);
     }

@@ -13,7 +13,7 @@ Result<u64> generic_copy(Read& reader, Write& writer) {
   for (;;) {
     Result<usize> got = reader.read(buf);
     if (got.is_err()) {
-      if (got.error().kind() == ErrorKind::Interrupted) continue;
+      if (got.error().is_interrupted()) continue;
       return Err(std::move(got.error()));
     }
     const usize n = got.value();

@@ -14,7 +14,7 @@ usize vec_write(u64& pos, Vec<u8>& vec, Slice<const u8> buf) {
   const usize end = vec.len();
   const usize overlap = end - at < buf.len() ? end - at : buf.len();
   if (overlap != 0) std::memcpy(vec.data() + at, buf.data(), overlap);
-  internal::append_bytes(vec, buf.data() + overlap, buf.len() - overlap);
+  vec.extend_from_slice(Slice<const u8>(buf.data() + overlap, buf.len() - overlap));
   pos += buf.len();
   return buf.len();
 }

@@ -84,6 +84,8 @@ class ZORV_API Error {
   }
   // "Os": the kind of the error number; "Simple": its kind; "Custom": the kind given.
   ErrorKind kind() const;
+  // Whether this is an interruption (kind Interrupted), which a retrying loop retries.
+  bool is_interrupted() const { return kind() == ErrorKind::Interrupted; }
   // The inner error of a "Custom" error, null otherwise.
   const error::BoxError* get_ref() const;
   error::BoxError* get_mut();

@@ -31,6 +31,13 @@ class IoSlice {
   Slice<const u8> as_slice() const { return {data(), len()}; }
   operator Slice<const u8>() const { return as_slice(); }
 
+  // The bytes in the list `bufs`.
+  static usize total_len(Slice<const IoSlice> bufs) {
+    usize n = 0;
+    for (const IoSlice& b : bufs) n += b.len();
+    return n;
+  }
+
   // Drops the first `n` bytes of the list `bufs`: every leading slice that ends at
   // or before `n` is removed from the view, and the first remaining slice starts
   // that much later. Advancing by 0 removes the leading empty slices. Panics with
@@ -57,6 +64,13 @@ class IoSliceMut {
   bool is_empty() const { return vec_.iov_len == 0; }
   Slice<u8> as_slice() const { return {data(), len()}; }
   operator Slice<u8>() const { return as_slice(); }
+
+  // The bytes in the list `bufs`.
+  static usize total_len(Slice<const IoSliceMut> bufs) {
+    usize n = 0;
+    for (const IoSliceMut& b : bufs) n += b.len();
+    return n;
+  }
 
   // As `IoSlice::advance`.
   ZORV_API static void advance(Slice<IoSliceMut>& bufs, usize n);

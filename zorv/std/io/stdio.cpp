@@ -32,17 +32,9 @@ Result<usize> StdinRaw::read_to_string(String& buf) {
   return handle_ebadf(inner_.read_to_string(buf), usize(0));
 }
 
-namespace {
-usize total_len(Slice<const IoSlice> bufs) {
-  usize n = 0;
-  for (const IoSlice& b : bufs) n += b.len();
-  return n;
-}
-}  // namespace
-
 Result<usize> StdWriterRaw::write(Slice<const u8> buf) { return handle_ebadf(inner_.write(buf), buf.len()); }
 Result<usize> StdWriterRaw::write_vectored(Slice<const IoSlice> bufs) {
-  return handle_ebadf(inner_.write_vectored(bufs), total_len(bufs));
+  return handle_ebadf(inner_.write_vectored(bufs), IoSlice::total_len(bufs));
 }
 Result<Unit> StdWriterRaw::write_all(Slice<const u8> buf) { return handle_ebadf(inner_.write_all(buf), Unit{}); }
 Result<Unit> StdWriterRaw::write_all_vectored(Slice<IoSlice>& bufs) {
@@ -113,26 +105,37 @@ Stderr stderr() {
       [](internal::StderrInner& m) { m.init(); }));
 }
 
-namespace {
-// Text of a `write_fmt` in progress that is not yet handed to the stream's writer.
+namespace internal {
 struct Pending {
   static constexpr usize CAPACITY = 512;
   u8 bytes[CAPACITY];
   usize len = 0;
   Option<Error> error;  // the first write error
+
+  // Hands `text` to the stream's writer, keeping the first error.
+  template <class Lock>
+  void put(Lock& lock, Slice<const u8> text) {
+    Result<Unit> r = lock.write_gathered(text);
+    if (r.is_err() && error.is_none()) error = Some(std::move(r.error()));
+  }
+  // Hands on what is gathered.
+  template <class Lock>
+  void drain(Lock& lock) {
+    if (len == 0) return;
+    put(lock, Slice<const u8>(bytes, len));
+    len = 0;
+  }
 };
 // The innermost `write_fmt` in progress on each stream. Read and written only by
 // the thread that holds the stream's lock, so the lock orders every access.
 Pending* PENDING[3] = {};
-}  // namespace
+}  // namespace internal
+using internal::Pending;
+using internal::PENDING;
 
 template <class Inner, int FD>
 void StdLock<Inner, FD>::flush_outer() {
-  Pending* p = PENDING[FD];
-  if (p == nullptr || p->len == 0) return;
-  Result<Unit> r = (*guard_).borrow_mut()->write_all(Slice<const u8>(p->bytes, p->len));
-  p->len = 0;
-  if (r.is_err() && p->error.is_none()) p->error = Some(std::move(r.error()));
+  if (Pending* p = PENDING[FD]) p->drain(*this);
 }
 
 // Each operation claims the writer for itself alone: the writer calls nothing but
@@ -147,10 +150,6 @@ template <class Inner, int FD>
 Result<usize> StdLock<Inner, FD>::write_vectored(Slice<const IoSlice> bufs) {
   flush_outer();
   return (*guard_).borrow_mut()->write_vectored(bufs);
-}
-template <class Inner, int FD>
-bool StdLock<Inner, FD>::is_write_vectored() const {
-  return (*guard_).borrow_mut()->is_write_vectored();
 }
 template <class Inner, int FD>
 Result<Unit> StdLock<Inner, FD>::flush() {
@@ -170,24 +169,15 @@ Result<Unit> StdLock<Inner, FD>::write_all_vectored(Slice<IoSlice>& bufs) {
 
 template <class Inner, int FD>
 Result<Unit> StdLock<Inner, FD>::write_fmt(const fmt::Arguments& args) {
-  // Writes out what a `write_fmt` has gathered; the first error is kept.
-  auto flush = [this](Pending& p) {
-    if (p.len == 0) return;
-    Result<Unit> r = (*guard_).borrow_mut()->write_all(Slice<const u8>(p.bytes, p.len));
-    p.len = 0;
-    if (r.is_err() && p.error.is_none()) p.error = Some(std::move(r.error()));
-  };
   struct Adapter final : fmt::Write {
-    decltype(flush)& flush_to_stream;
     StdLock& lock;
     Pending p;
-    Adapter(decltype(flush)& f, StdLock& l) : flush_to_stream(f), lock(l) {}
+    explicit Adapter(StdLock& l) : lock(l) {}
     fmt::Result write_str(Str s) override {
       if (p.len + s.len() > Pending::CAPACITY) {
-        flush_to_stream(p);
+        p.drain(lock);
         if (s.len() > Pending::CAPACITY) {
-          Result<Unit> r = (*lock.guard_).borrow_mut()->write_all(io::as_bytes(s));
-          if (r.is_err() && p.error.is_none()) p.error = Some(std::move(r.error()));
+          p.put(lock, io::as_bytes(s));
           return p.error ? fmt::Result(Err(fmt::Error{})) : fmt::Result(Ok());
         }
       }
@@ -196,7 +186,7 @@ Result<Unit> StdLock<Inner, FD>::write_fmt(const fmt::Arguments& args) {
       p.len += s.len();
       return Ok();
     }
-  } out(flush, *this);
+  } out(*this);
 
   // An outer `write_fmt` of this thread on the same stream goes first.
   flush_outer();
@@ -205,16 +195,15 @@ Result<Unit> StdLock<Inner, FD>::write_fmt(const fmt::Arguments& args) {
     Pending*& slot;
     Pending* outer;
     Adapter& out;
-    decltype(flush)& flush_to_stream;
     ~Restore() {
-      flush_to_stream(out.p);
+      out.p.drain(out.lock);
       slot = outer;
     }
-  } restore{slot, slot, out, flush};
+  } restore{slot, slot, out};
   slot = &out.p;
 
   fmt::Result formatted = fmt::write(out, args);
-  flush(out.p);
+  out.p.drain(*this);
   if (out.p.error) return Err(std::move(*out.p.error));
   if (formatted.is_err()) return Err(Error(ErrorKind::Other, "formatter error"));
   return Ok();

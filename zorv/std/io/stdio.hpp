@@ -88,6 +88,8 @@ namespace internal {
 using StdinInner = sync::Mutex<BufReader<StdinRaw>>;
 using StdoutInner = sys_common::remutex::ReentrantMutex<cell::RefCell<LineWriter<StdoutRaw>>>;
 using StderrInner = sys_common::remutex::ReentrantMutex<cell::RefCell<StderrRaw>>;
+// Text of a `write_fmt` in progress not yet handed to its stream's writer.
+struct Pending;
 }  // namespace internal
 
 // ---- standard input -----------------------------------------------------------------
@@ -156,7 +158,8 @@ class StdLock final : public Write {
  public:
   Result<usize> write(Slice<const u8> buf) override;
   Result<usize> write_vectored(Slice<const IoSlice> bufs) override;
-  bool is_write_vectored() const override;
+  // Both raw streams write vectors.
+  bool is_write_vectored() const override { return true; }
   Result<Unit> flush() override;
   Result<Unit> write_all(Slice<const u8> buf) override;
   Result<Unit> write_all_vectored(Slice<IoSlice>& bufs) override;
@@ -179,6 +182,9 @@ class StdLock final : public Write {
   // Hands on the text gathered by a `write_fmt` of this thread that is still in
   // progress on this stream (this call is nested in its formatting).
   void flush_outer();
+  // The gathered text of a `write_fmt`, straight to the claimed writer.
+  Result<Unit> write_gathered(Slice<const u8> text) { return (*guard_).borrow_mut()->write_all(text); }
+  friend struct internal::Pending;
   decltype(std::declval<Inner&>().lock()) guard_;
 };
 
@@ -196,7 +202,7 @@ class ZORV_API Stdout final : public Write {
 
   Result<usize> write(Slice<const u8> buf) override { return lock().write(buf); }
   Result<usize> write_vectored(Slice<const IoSlice> bufs) override { return lock().write_vectored(bufs); }
-  bool is_write_vectored() const override { return lock().is_write_vectored(); }
+  bool is_write_vectored() const override { return true; }
   Result<Unit> flush() override { return lock().flush(); }
   Result<Unit> write_all(Slice<const u8> buf) override { return lock().write_all(buf); }
   Result<Unit> write_all_vectored(Slice<IoSlice>& bufs) override { return lock().write_all_vectored(bufs); }

@@ -8,8 +8,6 @@ namespace zorv::io {
 
 namespace {
 
-bool interrupted(const Error& e) { return e.kind() == ErrorKind::Interrupted; }
-
 // Sets the vector's length to the bytes really filled on every way out, so that
 // the uninitialised tail exposed for reading is never seen as content.
 struct FilledGuard {
@@ -82,7 +80,7 @@ Result<usize> default_read_to_end(Read& r, Vec<u8>& buf) {
       if (n == 0) return Ok(g.len - start);
       if (!(n <= tail.len())) panicking::panic("assertion failed: n <= buf.len()", panic::Location::caller());
       g.len += n;
-    } else if (!interrupted(got.error())) {
+    } else if (!got.error().is_interrupted()) {
       return got;
     }
   }
@@ -115,7 +113,7 @@ Result<Unit> default_read_exact(Read& r, Slice<u8> buf) {
       // move the view outside the buffer.
       if (n > buf.len()) panicking::panic("assertion failed: n <= buf.len()", panic::Location::caller());
       buf = Slice<u8>(buf.data() + n, buf.len() - n);
-    } else if (!interrupted(got.error())) {
+    } else if (!got.error().is_interrupted()) {
       return Err(std::move(got.error()));
     }
   }
@@ -136,7 +134,7 @@ Result<usize> read_until(BufRead& r, u8 delim, Vec<u8>& buf) {
   for (;;) {
     Result<Slice<const u8>> avail = r.fill_buf();
     if (avail.is_err()) {
-      if (interrupted(avail.error())) continue;
+      if (avail.error().is_interrupted()) continue;
       return Err(std::move(avail.error()));
     }
     const Slice<const u8> bytes = avail.value();
@@ -149,7 +147,7 @@ Result<usize> read_until(BufRead& r, u8 delim, Vec<u8>& buf) {
       used = bytes.len();
       done = false;
     }
-    internal::append_bytes(buf, bytes.data(), used);
+    buf.extend_from_slice(Slice<const u8>(bytes.data(), used));
     r.consume(used);
     read += used;
     if (done || used == 0) return Ok(read);
@@ -182,7 +180,7 @@ Result<Unit> Write::write_all(Slice<const u8> buf) {
       if (n == 0) return Err(Error(ErrorKind::WriteZero, "failed to write whole buffer"));
       if (n > buf.len()) panicking::panic("assertion failed: n <= buf.len()", panic::Location::caller());
       buf = Slice<const u8>(buf.data() + n, buf.len() - n);
-    } else if (!interrupted(put.error())) {
+    } else if (!put.error().is_interrupted()) {
       return Err(std::move(put.error()));
     }
   }
@@ -197,7 +195,7 @@ Result<Unit> Write::write_all_vectored(Slice<IoSlice>& bufs) {
       const usize n = put.value();
       if (n == 0) return Err(Error(ErrorKind::WriteZero, "failed to write whole buffer"));
       IoSlice::advance(bufs, n);
-    } else if (!interrupted(put.error())) {
+    } else if (!put.error().is_interrupted()) {
       return Err(std::move(put.error()));
     }
   }
@@ -233,10 +231,9 @@ Result<Unit> Write::write_fmt(const fmt::Arguments& args) {
 }
 
 Result<usize> VecWriter::write_vectored(Slice<const IoSlice> bufs) {
-  usize total = 0;
-  for (const IoSlice& b : bufs) total += b.len();
+  usize total = IoSlice::total_len(bufs);
   vec_->reserve(total);
-  for (const IoSlice& b : bufs) internal::append_bytes(*vec_, b.data(), b.len());
+  for (const IoSlice& b : bufs) vec_->extend_from_slice(b.as_slice());
   return Ok(total);
 }
 

@@ -38,13 +38,8 @@ inline constexpr usize DEFAULT_BUF_SIZE = 8192;
 // The bytes of a text, for the byte-oriented operations.
 inline Slice<const u8> as_bytes(Str s) { return {s.bytes(), s.len()}; }
 
+
 namespace internal {
-// Appends `n` bytes at `p` to `v` with one block copy.
-inline void append_bytes(Vec<u8>& v, const u8* p, usize n) {
-  v.reserve(n);
-  if (n != 0) std::memcpy(v.data() + v.len(), p, n);
-  v.set_len(v.len() + n);
-}
 // Whether the `n` bytes at `p` are valid UTF-8; ASCII text (the common case of lines
 // and small reads) is recognised eight bytes at a time before the full check.
 ZORV_API bool is_utf8(const u8* p, usize n);
@@ -199,7 +194,7 @@ class ZORV_API VecWriter final : public Write {
   explicit VecWriter(Vec<u8>& vec) : vec_(&vec) {}
 
   Result<usize> write(Slice<const u8> buf) override {
-    internal::append_bytes(*vec_, buf.data(), buf.len());
+    vec_->extend_from_slice(buf);
     return Ok(buf.len());
   }
   // Reserves the total length first, then appends each slice in order.
@@ -207,7 +202,7 @@ class ZORV_API VecWriter final : public Write {
   bool is_write_vectored() const override { return true; }
   Result<Unit> flush() override { return Ok(); }
   Result<Unit> write_all(Slice<const u8> buf) override {
-    internal::append_bytes(*vec_, buf.data(), buf.len());
+    vec_->extend_from_slice(buf);
     return Ok();
   }
   using Write::write_all;

@@ -47,9 +47,7 @@ class Sink final : public Write {
   Result<usize> write(Slice<const u8> buf) override { return Ok(buf.len()); }
   // Takes all slices: returns their total length.
   Result<usize> write_vectored(Slice<const IoSlice> bufs) override {
-    usize total = 0;
-    for (const IoSlice& b : bufs) total += b.len();
-    return Ok(total);
+    return Ok(IoSlice::total_len(bufs));
   }
   bool is_write_vectored() const override { return true; }
   Result<Unit> flush() override { return Ok(); }

@@ -59,7 +59,7 @@ class Condvar {
   LockResult<MutexGuard<T>> wait_while(MutexGuard<T> guard, F&& condition) const {
     while (condition(*guard)) {
       inner_.wait(guard.lock_->inner_);
-      if (guard.lock_->poison_.get()) return Err(PoisonError<MutexGuard<T>>(std::move(guard)));
+      if (guard.lock_->poison_.get()) return result(std::move(guard));
     }
     return result(std::move(guard));
   }
@@ -70,10 +70,8 @@ class Condvar {
                                                                        time::Duration dur) const {
     bool woken = inner_.wait_timeout(guard.lock_->inner_, dur);
     using P = std::pair<MutexGuard<T>, WaitTimeoutResult>;
-    bool poisoned = guard.lock_->poison_.get();
-    P out(std::move(guard), WaitTimeoutResult(!woken));
-    if (poisoned) return Err(PoisonError<P>(std::move(out)));
-    return Ok(std::move(out));
+    const sys_common::poison::Flag& poison = guard.lock_->poison_;
+    return poison.wrap(P(std::move(guard), WaitTimeoutResult(!woken)));
   }
 
   void notify_one() const { inner_.notify_one(); }
@@ -84,8 +82,8 @@ class Condvar {
  private:
   template <class T>
   static LockResult<MutexGuard<T>> result(MutexGuard<T>&& guard) {
-    if (guard.lock_->poison_.get()) return Err(PoisonError<MutexGuard<T>>(std::move(guard)));
-    return Ok(std::move(guard));
+    const sys_common::poison::Flag& poison = guard.lock_->poison_;
+    return poison.wrap(std::move(guard));
   }
   mutable sys_common::condvar::Condvar inner_;
 };

@@ -57,15 +57,9 @@ class Mutex {
   }
   bool is_poisoned() const { return poison_.get(); }
   // The value, moved out (the mutex keeps a moved-from value); poisoned or not.
-  LockResult<T> into_inner() && {
-    if (poison_.get()) return Err(PoisonError<T>(std::move(data_)));
-    return Ok(std::move(data_));
-  }
+  LockResult<T> into_inner() && { return poison_.wrap(std::move(data_)); }
   // Direct access for the sole owner: no locking takes place.
-  LockResult<T*> get_mut() {
-    if (poison_.get()) return Err(PoisonError<T*>(&data_));
-    return Ok(&data_);
-  }
+  LockResult<T*> get_mut() { return poison_.wrap(&data_); }
 
   fmt::Result fmt_debug(fmt::Formatter& f) const
     requires fmt::Implements<fmt::Debug, T>
@@ -125,10 +119,7 @@ class [[nodiscard]] MutexGuard {
   MutexGuard(const Mutex<T>* lock, sys_common::poison::Guard g) : lock_(lock), poison_(g) {}
   // The guard of a lock just taken, as an error when the mutex is poisoned.
   static LockResult<MutexGuard> make(const Mutex<T>* lock) {
-    sys_common::poison::Guard g{thread::panicking()};
-    if (lock->poison_.get()) [[unlikely]]
-      return Err(PoisonError<MutexGuard>(MutexGuard(lock, g)));
-    return Ok(MutexGuard(lock, g));
+    return lock->poison_.wrap(MutexGuard(lock, sys_common::poison::Guard{thread::panicking()}));
   }
 
   void release() {

@@ -60,14 +60,8 @@ class RwLock {
     return sys_common::poison::from_lock_result(write_result());
   }
   bool is_poisoned() const { return poison_.get(); }
-  LockResult<T> into_inner() && {
-    if (poison_.get()) return Err(PoisonError<T>(std::move(data_)));
-    return Ok(std::move(data_));
-  }
-  LockResult<T*> get_mut() {
-    if (poison_.get()) return Err(PoisonError<T*>(&data_));
-    return Ok(&data_);
-  }
+  LockResult<T> into_inner() && { return poison_.wrap(std::move(data_)); }
+  LockResult<T*> get_mut() { return poison_.wrap(&data_); }
 
   fmt::Result fmt_debug(fmt::Formatter& f) const
     requires fmt::Implements<fmt::Debug, T>
@@ -84,15 +78,10 @@ class RwLock {
   friend class RwLockReadGuard<T>;
   friend class RwLockWriteGuard<T>;
   LockResult<RwLockReadGuard<T>> read_result() const {
-    if (poison_.get()) [[unlikely]]
-      return Err(PoisonError<RwLockReadGuard<T>>(RwLockReadGuard<T>(this)));
-    return Ok(RwLockReadGuard<T>(this));
+    return poison_.wrap(RwLockReadGuard<T>(this));
   }
   LockResult<RwLockWriteGuard<T>> write_result() const {
-    sys_common::poison::Guard g{thread::panicking()};
-    if (poison_.get()) [[unlikely]]
-      return Err(PoisonError<RwLockWriteGuard<T>>(RwLockWriteGuard<T>(this, g)));
-    return Ok(RwLockWriteGuard<T>(this, g));
+    return poison_.wrap(RwLockWriteGuard<T>(this, sys_common::poison::Guard{thread::panicking()}));
   }
 
   sys_common::rwlock::MovableRWLock inner_;

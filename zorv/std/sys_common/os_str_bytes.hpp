@@ -70,13 +70,7 @@ class ZORV_API Buf {
 
   usize len() const { return inner_.len(); }
   usize capacity() const { return inner_.capacity(); }
-  void push_slice(Slice s) {
-    if (s.len()) {
-      inner_.reserve(s.len());
-      std::memcpy(inner_.data() + inner_.len(), s.data(), s.len());
-      inner_.set_len(inner_.len() + s.len());
-    }
-  }
+  void push_slice(Slice s) { inner_.extend_from_slice(zorv::Slice<const u8>(s.data(), s.len())); }
   void clear() { inner_.clear(); }
   void reserve(usize additional) { inner_.reserve(additional); }
   void reserve_exact(usize additional) { inner_.reserve_exact(additional); }

@@ -1,7 +1,8 @@
 // Poisoning: how a lock records that a thread panicked while holding it.
 //
-// A lock calls `Flag::borrow()` right after taking its OS lock, which notes whether
-// the thread is already panicking, and `Flag::done(guard)` right before releasing it,
+// A lock makes a `Guard` right after taking its OS lock, which notes whether the
+// thread is already panicking, hands out what it protects through `Flag::wrap`
+// (an error when poisoned), and calls `Flag::done(guard)` right before releasing it,
 // which poisons the flag when the thread has started panicking since (a thread that
 // was already panicking when it locked never poisons). From then on every
 // acquisition reports `PoisonError`, which still carries the guard: the data stays
@@ -105,11 +106,12 @@ class Flag {
   // Moving a lock carries its flag along.
   Flag(Flag&& o) noexcept : failed_(o.failed_.load(std::memory_order_relaxed)) {}
 
-  // Right after the OS lock is taken: the guard, as an error when poisoned.
-  LockResult<Guard> borrow() const {
-    Guard g{thread::panicking()};
-    if (failed_.load(std::memory_order_relaxed)) return Err(PoisonError<Guard>(g));
-    return Ok(g);
+  // `value` (a lock guard, the data, ...), inside `PoisonError` when poisoned.
+  template <class G>
+  LockResult<G> wrap(G&& value) const {
+    if (failed_.load(std::memory_order_relaxed)) [[unlikely]]
+      return Err(PoisonError<G>(std::move(value)));
+    return Ok(std::move(value));
   }
   // Right before the OS lock is released.
   void done(const Guard& g) {
@@ -122,13 +124,5 @@ class Flag {
  private:
   std::atomic<bool> failed_{false};
 };
-
-// Applies `f` to the carried value of either side, keeping the side.
-template <class T, class F>
-auto map_result(LockResult<T>&& r, F&& f) -> LockResult<std::invoke_result_t<F&, T&&>> {
-  using U = std::invoke_result_t<F&, T&&>;
-  if (r.is_ok()) return Ok(f(std::move(r.value())));
-  return Err(PoisonError<U>(f(std::move(r.error()).into_inner())));
-}
 
 }  // namespace zorv::sys_common::poison

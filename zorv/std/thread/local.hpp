@@ -86,14 +86,13 @@ class LazyKeyInner {
     tag_ = 1;
     return *ptr();
   }
-  // Moves the value out (none if there is none), leaving the slot empty.
-  template <class F>
-  void take_and(F&& with_value) {
+  // Empties the slot, then drops the value it held (if any): the value's destructor
+  // already sees the slot empty.
+  void take_and_drop() {
     if (tag_ != 1) return;
     T value(std::move(*ptr()));
     ptr()->~T();
     tag_ = 0;
-    with_value(value);
   }
 
  private:
@@ -146,8 +145,8 @@ class Key {
   // the value (whose destructor therefore sees the key as destroyed).
   static void destroy_value(void* record) {
     Key* k = static_cast<Key*>(record);
-    k->inner_.take_and([k](T&) { k->dtor_state_ = DtorState::RunningOrHasRun; });
     k->dtor_state_ = DtorState::RunningOrHasRun;
+    k->inner_.take_and_drop();
   }
 
   DtorState dtor_state() const { return dtor_state_; }

@@ -29,7 +29,7 @@ template <class F>
 inline io::Result<std::invoke_result_t<F&>> cvt_r(F&& call) {
   for (;;) {
     io::Result<std::invoke_result_t<F&>> r = cvt(call());
-    if (r.is_err() && r.error().kind() == io::ErrorKind::Interrupted) continue;
+    if (r.is_err() && r.error().is_interrupted()) continue;
     return r;
   }
 }

@@ -51,7 +51,8 @@ Result<Thread, io::Error> Thread::new_(usize stack, BoxFnOnce main) {
 
   pthread_attr_t attr;
   ZORV_ASSERT_EQ(::pthread_attr_init(&attr), 0);
-  usize size = stack > min_stack_size(&attr) ? stack : min_stack_size(&attr);
+  usize min = min_stack_size(&attr);
+  usize size = stack > min ? stack : min;
   if (int r = ::pthread_attr_setstacksize(&attr, size); r != 0) {
     ZORV_ASSERT_EQ(r, EINVAL);
     // Some C libraries want whole pages.
