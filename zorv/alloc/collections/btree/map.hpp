@@ -113,6 +113,26 @@ class Cursor {
   decltype(std::declval<std::remove_reference_t<It>&>().next()) cur_;
 };
 
+// The two leaf edges an iterator walks between: it takes pairs from the front edge
+// (`fnode`, `fidx`) forwards and from the back edge (`bnode`, `bidx`) backwards. Null
+// nodes: there is nothing to walk.
+template <class K, class V>
+struct Edges {
+  node::LeafNode<K, V>* fnode = nullptr;
+  usize fidx = 0;
+  node::LeafNode<K, V>* bnode = nullptr;
+  usize bidx = 0;
+
+  // The first and last leaf edges of the tree whose root is `root` (none for an
+  // empty tree).
+  static Edges whole(node::NodeRef<K, V> root) {
+    if (root.node == nullptr) return {};
+    auto f = node::Tree<K, V>::first_leaf_edge(root);
+    auto b = node::Tree<K, V>::last_leaf_edge(root);
+    return {f.node.node, f.idx, b.node.node, b.idx};
+  }
+};
+
 }  // namespace internal
 
 // ---- iterators -----------------------------------------------------------------------
@@ -122,7 +142,6 @@ class Cursor {
 template <class K, class V, bool Mut>
 class BasicIter {
   using Tree = node::Tree<K, V>;
-  using Leaf = node::LeafNode<K, V>;
   using VRef = std::conditional_t<Mut, V&, const V&>;
 
  public:
@@ -131,13 +150,13 @@ class BasicIter {
   Option<Item> next() {
     if (length_ == 0) return None;
     --length_;
-    auto s = Tree::next_unchecked(fnode_, fidx_);
+    auto s = Tree::next_unchecked(e_.fnode, e_.fidx);
     return Some(Item(s.key(), s.val()));
   }
   Option<Item> next_back() {
     if (length_ == 0) return None;
     --length_;
-    auto s = Tree::next_back_unchecked(bnode_, bidx_);
+    auto s = Tree::next_back_unchecked(e_.bnode, e_.bidx);
     return Some(Item(s.key(), s.val()));
   }
   // The number of pairs not yet yielded.
@@ -150,20 +169,8 @@ class BasicIter {
  private:
   template <class, class, class, class>
   friend class BTreeMap;
-  BasicIter(node::NodeRef<K, V> root, usize length) : length_(length) {
-    if (root.node != nullptr) {
-      auto f = Tree::first_leaf_edge(root);
-      auto b = Tree::last_leaf_edge(root);
-      fnode_ = f.node.node;
-      fidx_ = f.idx;
-      bnode_ = b.node.node;
-      bidx_ = b.idx;
-    }
-  }
-  Leaf* fnode_ = nullptr;
-  usize fidx_ = 0;
-  Leaf* bnode_ = nullptr;
-  usize bidx_ = 0;
+  BasicIter(node::NodeRef<K, V> root, usize length) : e_(internal::Edges<K, V>::whole(root)), length_(length) {}
+  internal::Edges<K, V> e_;
   usize length_;
 };
 template <class K, class V>
@@ -210,7 +217,6 @@ using ValuesMut = ProjectedIter<K, V, Side::ValueMut>;
 template <class K, class V, bool Mut>
 class BasicRange {
   using Tree = node::Tree<K, V>;
-  using Leaf = node::LeafNode<K, V>;
   using VRef = std::conditional_t<Mut, V&, const V&>;
 
  public:
@@ -218,15 +224,15 @@ class BasicRange {
 
   Option<Item> next() {
     if (is_empty()) return None;
-    auto s = Tree::next_unchecked(fnode_, fidx_);
+    auto s = Tree::next_unchecked(e_.fnode, e_.fidx);
     return Some(Item(s.key(), s.val()));
   }
   Option<Item> next_back() {
     if (is_empty()) return None;
-    auto s = Tree::next_back_unchecked(bnode_, bidx_);
+    auto s = Tree::next_back_unchecked(e_.bnode, e_.bidx);
     return Some(Item(s.key(), s.val()));
   }
-  bool is_empty() const { return fnode_ == bnode_ && fidx_ == bidx_; }
+  bool is_empty() const { return e_.fnode == e_.bnode && e_.fidx == e_.bidx; }
 
   internal::Cursor<BasicRange> begin() const { return internal::Cursor<BasicRange>(*this); }
   internal::End end() const { return {}; }
@@ -235,11 +241,8 @@ class BasicRange {
   template <class, class, class, class>
   friend class BTreeMap;
   BasicRange() = default;
-  BasicRange(Leaf* fn, usize fi, Leaf* bn, usize bi) : fnode_(fn), fidx_(fi), bnode_(bn), bidx_(bi) {}
-  Leaf* fnode_ = nullptr;
-  usize fidx_ = 0;
-  Leaf* bnode_ = nullptr;
-  usize bidx_ = 0;
+  explicit BasicRange(internal::Edges<K, V> e) : e_(e) {}
+  internal::Edges<K, V> e_;
 };
 template <class K, class V>
 using Range = BasicRange<K, V, false>;
@@ -252,26 +255,21 @@ using RangeMut = BasicRange<K, V, true>;
 template <class K, class V, class A = alloc::Global>
 class IntoIter {
   using Tree = node::Tree<K, V, A>;
-  using Leaf = node::LeafNode<K, V>;
   static constexpr bool kNothrowDrop = std::is_nothrow_destructible_v<K> && std::is_nothrow_destructible_v<V>;
 
  public:
   using Item = std::pair<K, V>;
 
-  IntoIter(IntoIter&& o) noexcept
-      : fnode_(o.fnode_), fidx_(o.fidx_), bnode_(o.bnode_), bidx_(o.bidx_), length_(o.length_) {
-    o.fnode_ = o.bnode_ = nullptr;
+  IntoIter(IntoIter&& o) noexcept : e_(o.e_), length_(o.length_) {
+    o.e_ = {};
     o.length_ = 0;
   }
   IntoIter& operator=(IntoIter&& o) noexcept(kNothrowDrop) {
     if (this != &o) {
       IntoIter old(std::move(*this));
-      fnode_ = o.fnode_;
-      fidx_ = o.fidx_;
-      bnode_ = o.bnode_;
-      bidx_ = o.bidx_;
+      e_ = o.e_;
       length_ = o.length_;
-      o.fnode_ = o.bnode_ = nullptr;
+      o.e_ = {};
       o.length_ = 0;
     }
     return *this;
@@ -283,12 +281,12 @@ class IntoIter {
   Option<Item> next() {
     if (length_ == 0) return None;
     --length_;
-    return take(Tree::next_kv_unchecked_dealloc(fnode_, fidx_));
+    return take(Tree::next_kv_unchecked_dealloc(e_.fnode, e_.fidx));
   }
   Option<Item> next_back() {
     if (length_ == 0) return None;
     --length_;
-    return take(Tree::next_back_kv_unchecked_dealloc(bnode_, bidx_));
+    return take(Tree::next_back_kv_unchecked_dealloc(e_.bnode, e_.bidx));
   }
   usize len() const { return length_; }
   bool is_empty() const { return length_ == 0; }
@@ -302,16 +300,7 @@ class IntoIter {
   template <class, class, class, class>
   friend class BTreeMap;
   // Takes the tree whose root is `root` and which holds `length` pairs.
-  IntoIter(node::NodeRef<K, V> root, usize length) : length_(length) {
-    if (root.node != nullptr) {
-      auto f = Tree::first_leaf_edge(root);
-      auto b = Tree::last_leaf_edge(root);
-      fnode_ = f.node.node;
-      fidx_ = f.idx;
-      bnode_ = b.node.node;
-      bidx_ = b.idx;
-    }
-  }
+  IntoIter(node::NodeRef<K, V> root, usize length) : e_(internal::Edges<K, V>::whole(root)), length_(length) {}
 
   static Option<Item> take(typename Tree::Slot s) {
     Option<Item> out(Some(Item(std::move(s.key()), std::move(s.val()))));
@@ -334,7 +323,7 @@ class IntoIter {
     if constexpr (kNothrowDrop) {
       while (length_ > 0) {
         --length_;
-        auto s = Tree::next_kv_unchecked_dealloc(fnode_, fidx_);
+        auto s = Tree::next_kv_unchecked_dealloc(e_.fnode, e_.fidx);
         s.key().~K();
         s.val().~V();
       }
@@ -350,21 +339,18 @@ class IntoIter {
       } guard{this};
       while (length_ > 0) {
         --length_;
-        auto s = Tree::next_kv_unchecked_dealloc(fnode_, fidx_);
+        auto s = Tree::next_kv_unchecked_dealloc(e_.fnode, e_.fidx);
         drop_pair(s.key(), s.val());
       }
       guard.done = true;
     }
-    if (fnode_ != nullptr) {
-      Tree::deallocate_and_ascend(fnode_);
-      fnode_ = bnode_ = nullptr;
+    if (e_.fnode != nullptr) {
+      Tree::deallocate_and_ascend(e_.fnode);
+      e_.fnode = e_.bnode = nullptr;
     }
   }
 
-  Leaf* fnode_ = nullptr;
-  usize fidx_ = 0;
-  Leaf* bnode_ = nullptr;
-  usize bidx_ = 0;
+  internal::Edges<K, V> e_;
   usize length_ = 0;
 };
 
@@ -542,15 +528,7 @@ class BTreeMap {
         pos = Tree::next_leaf_edge(kv);
         continue;
       }
-      alignas(K) unsigned char kbuf[sizeof(K)];
-      alignas(V) unsigned char vbuf[sizeof(V)];
-      K* k = reinterpret_cast<K*>(kbuf);
-      V* v = reinterpret_cast<V*>(vbuf);
-      pos = Tree::remove_kv_tracking(root_, kv, k, v);
-      --length_;
-      std::pair<K, V> gone(std::move(*k), std::move(*v));
-      k->~K();
-      v->~V();
+      remove_at(kv, &pos);
     }
   }
 
@@ -583,13 +561,11 @@ class BTreeMap {
   // same value at both ends is empty.
   template <class L, class H>
   Range<K, V> range(const L& lo, const H& hi, panic::Location loc = panic::Location::caller()) const {
-    auto [fn, fi, bn, bi] = range_edges(lo, hi, loc);
-    return Range<K, V>(fn, fi, bn, bi);
+    return Range<K, V>(range_edges(lo, hi, loc));
   }
   template <class L, class H>
   RangeMut<K, V> range_mut(const L& lo, const H& hi, panic::Location loc = panic::Location::caller()) {
-    auto [fn, fi, bn, bi] = range_edges(lo, hi, loc);
-    return RangeMut<K, V>(fn, fi, bn, bi);
+    return RangeMut<K, V>(range_edges(lo, hi, loc));
   }
 
   // ---- comparison ----
@@ -733,12 +709,15 @@ class BTreeMap {
   void append_greatest(K& key, V& value) {
     insert_at(root_.node == nullptr ? EdgeHandle{} : Tree::last_leaf_edge(root_), key, value);
   }
-  std::pair<K, V> remove_at(KVHandle kv) {
+  // Takes the pair at `kv` out of the map. With `pos`, stores there the leaf edge
+  // where the pair was in order (see `Tree::remove_kv_tracking`).
+  std::pair<K, V> remove_at(KVHandle kv, EdgeHandle* pos = nullptr) {
     alignas(K) unsigned char kbuf[sizeof(K)];
     alignas(V) unsigned char vbuf[sizeof(V)];
     K* k = reinterpret_cast<K*>(kbuf);
     V* v = reinterpret_cast<V*>(vbuf);
-    Tree::remove_kv_tracking(root_, kv, k, v);
+    EdgeHandle at = Tree::remove_kv_tracking(root_, kv, k, v);
+    if (pos != nullptr) *pos = at;
     --length_;
     std::pair<K, V> out(std::move(*k), std::move(*v));
     k->~K();
@@ -776,21 +755,16 @@ class BTreeMap {
     }
   }
 
-  struct Edges {
-    Leaf* fnode;
-    usize fidx;
-    Leaf* bnode;
-    usize bidx;
-  };
+  using Edges = internal::Edges<K, V>;
   template <class L, class H>
   Edges range_edges(const L& lo, const H& hi, const panic::Location& loc) const {
-    if (root_.node == nullptr) return {nullptr, 0, nullptr, 0};
+    if (root_.node == nullptr) return {};
     return with_bound(lo, [&](BoundKind lk, const auto* lv) {
       return with_bound(hi, [&](BoundKind hk, const auto* hv) -> Edges {
         if (lk != BoundKind::Unbounded && hk != BoundKind::Unbounded) {
           int c = internal::compare(ord_, *lv, *hv);
           if (c > 0) internal::range_start_after_end(loc);
-          if (c == 0 && lk == BoundKind::Excluded && hk == BoundKind::Excluded) return {nullptr, 0, nullptr, 0};
+          if (c == 0 && lk == BoundKind::Excluded && hk == BoundKind::Excluded) return {};
         }
         EdgeHandle f = lk == BoundKind::Unbounded ? Tree::first_leaf_edge(root_)
                                                   : lower_edge(*lv, lk == BoundKind::Excluded);

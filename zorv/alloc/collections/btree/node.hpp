@@ -479,12 +479,9 @@ struct Tree {
     EdgeHandle pos = remove_leaf_kv(root, last.node.node, last.idx - 1, pk, pv);
     // The pair to remove follows the predecessor's old place in order; rebalancing
     // may have moved it, so find it again from there.
-    Ref n = pos.node;
-    usize i = pos.idx;
-    while (i >= n.len()) {
-      i = n.node->parent_idx;
-      n = n.parent();
-    }
+    KVHandle at = right_kv(pos);
+    Ref n = at.node;
+    usize i = at.idx;
     relocate(ok, n.node->keys() + i, 1);
     relocate(ov, n.node->vals() + i, 1);
     relocate(n.node->keys() + i, pk, 1);
@@ -494,15 +491,19 @@ struct Tree {
 
   // ---- navigation ----------------------------------------------------------------
 
-  // The pair right of the leaf edge (node, idx), which moves to the leaf edge right
-  // of that pair. There must be such a pair.
-  static Slot next_unchecked(Leaf*& node, usize& idx) {
+  // One forward step from the leaf edge (node, idx): climbs to the pair right of it,
+  // then descends to the leaf edge right of that pair. With `Free`, every node the
+  // climb leaves is freed.
+  template <bool Free>
+  static Slot step_next(Leaf*& node, usize& idx) {
     Leaf* n = node;
     usize i = idx;
     usize h = 0;
     while (i >= n->len) {
+      Leaf* up = n->parent;
       i = n->parent_idx;
-      n = n->parent;
+      if constexpr (Free) free_node(n, h);
+      n = up;
       ++h;
     }
     Slot kv{n, i};
@@ -517,14 +518,17 @@ struct Tree {
     }
     return kv;
   }
-  // Mirror of `next_unchecked`: the pair left of the edge.
-  static Slot next_back_unchecked(Leaf*& node, usize& idx) {
+  // Mirror of `step_next`: the pair left of the edge, then the leaf edge left of it.
+  template <bool Free>
+  static Slot step_back(Leaf*& node, usize& idx) {
     Leaf* n = node;
     usize i = idx;
     usize h = 0;
     while (i == 0) {
+      Leaf* up = n->parent;
       i = n->parent_idx;
-      n = n->parent;
+      if constexpr (Free) free_node(n, h);
+      n = up;
       ++h;
     }
     Slot kv{n, i - 1};
@@ -539,6 +543,12 @@ struct Tree {
     }
     return kv;
   }
+
+  // The pair right of the leaf edge (node, idx), which moves to the leaf edge right
+  // of that pair. There must be such a pair.
+  static Slot next_unchecked(Leaf*& node, usize& idx) { return step_next<false>(node, idx); }
+  // Mirror of `next_unchecked`: the pair left of the edge.
+  static Slot next_back_unchecked(Leaf*& node, usize& idx) { return step_back<false>(node, idx); }
 
   // The pair right of a leaf edge, with its node's height. There must be one.
   static KVHandle right_kv(EdgeHandle e) {
@@ -555,52 +565,8 @@ struct Tree {
 
   // As `next_unchecked` over a tree being consumed: every node the walk ascends out
   // of has given up all its pairs and is freed (`next_kv_unchecked_dealloc`).
-  static Slot next_kv_unchecked_dealloc(Leaf*& node, usize& idx) {
-    Leaf* n = node;
-    usize i = idx;
-    usize h = 0;
-    while (i >= n->len) {
-      Leaf* up = n->parent;
-      i = n->parent_idx;
-      free_node(n, h);
-      n = up;
-      ++h;
-    }
-    Slot kv{n, i};
-    if (h == 0) {
-      node = n;
-      idx = i + 1;
-    } else {
-      Leaf* c = as_internal(n)->edges[i + 1];
-      while (--h > 0) c = as_internal(c)->edges[0];
-      node = c;
-      idx = 0;
-    }
-    return kv;
-  }
-  static Slot next_back_kv_unchecked_dealloc(Leaf*& node, usize& idx) {
-    Leaf* n = node;
-    usize i = idx;
-    usize h = 0;
-    while (i == 0) {
-      Leaf* up = n->parent;
-      i = n->parent_idx;
-      free_node(n, h);
-      n = up;
-      ++h;
-    }
-    Slot kv{n, i - 1};
-    if (h == 0) {
-      node = n;
-      idx = i - 1;
-    } else {
-      Leaf* c = as_internal(n)->edges[i - 1];
-      while (--h > 0) c = as_internal(c)->edges[c->len];
-      node = c;
-      idx = c->len;
-    }
-    return kv;
-  }
+  static Slot next_kv_unchecked_dealloc(Leaf*& node, usize& idx) { return step_next<true>(node, idx); }
+  static Slot next_back_kv_unchecked_dealloc(Leaf*& node, usize& idx) { return step_back<true>(node, idx); }
   // Frees `leaf` and all its ancestors (`deallocate_and_ascend`).
   static void deallocate_and_ascend(Leaf* leaf) {
     usize h = 0;

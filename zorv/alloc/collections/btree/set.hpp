@@ -25,8 +25,8 @@ class BTreeSet {
   // Owned values in ascending order from both ends.
   class IntoIter {
    public:
-    Option<T> next() { return take(it_.next()); }
-    Option<T> next_back() { return take(it_.next_back()); }
+    Option<T> next() { return first_of(it_.next()); }
+    Option<T> next_back() { return first_of(it_.next_back()); }
     usize len() const { return it_.len(); }
     bool is_empty() const { return it_.is_empty(); }
     internal::Cursor<IntoIter&> begin() & { return internal::Cursor<IntoIter&>(*this); }
@@ -35,10 +35,6 @@ class BTreeSet {
    private:
     friend class BTreeSet;
     explicit IntoIter(btree::IntoIter<T, Unit, A>&& it) : it_(std::move(it)) {}
-    static Option<T> take(Option<std::pair<T, Unit>>&& kv) {
-      if (!kv) return None;
-      return Some(std::move(kv->first));
-    }
     btree::IntoIter<T, Unit, A> it_;
   };
 
