@@ -2,10 +2,8 @@
 """Generates the table of cached powers of ten for the Grisu digit generator.
 
 Each entry (f, e, k) approximates 10^k by f * 2^e with a normalized 64-bit f (top
-bit set), for k = -308, -300, ..., 332. The values come from exact integer
-arithmetic: for k >= 0 the exact power F = 10^k (E = 0); for k < 0 the scaled
-quotient F = floor(2^(80 - 4k) / 10^-k) with E = 4k - 80, which keeps more than 64
-significant bits. F is then rounded half up to 64 significant bits.
+bit set), for k = -308, -300, ..., 332: 10^k rounded to the nearest 64 significant
+bits, from exact integer arithmetic (pow10_common.nearest64; no entry is a tie).
 
 Usage:
   tools/gen_cached_pow10.py            rewrite the committed C++ table
@@ -16,23 +14,14 @@ Usage:
 import os
 import sys
 
+from pow10_common import nearest64, run
+
 K_MIN, K_MAX, K_STEP = -308, 332, 8
 OUTPUT = os.path.join("zorv", "core", "num", "flt2dec", "strategy", "cached_pow10.cpp")
 
 
 def entry(k):
-    if k >= 0:
-        big_f, big_e = 10 ** k, 0
-    else:
-        big_f, big_e = (1 << (80 - 4 * k)) // 10 ** (-k), 4 * k - 80
-    length = big_f.bit_length()
-    # F * 2^64 / 2^(l-1) has 65 significant bits; halving with +1 rounds half up to 64.
-    f = ((big_f << 64) >> (length - 1)) + 1 >> 1
-    e = big_e + length - 64
-    if f >> 64:  # the rounding carried into a 65th bit
-        f >>= 1
-        e += 1
-    assert 1 << 63 <= f < 1 << 64
+    f, e = nearest64(k)
     return f, e, k
 
 
@@ -69,19 +58,7 @@ def main(argv):
     assert entries[0] == (0xE61ACF033D1A45DF, -1087, -308)
     assert entry(12) == (0xE8D4A51000000000, -24, 12)
     assert entries[-1] == (0xEB96BF6EBADF77D9, 1039, 332)
-    text = render(entries)
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    path = os.path.join(root, OUTPUT)
-    if "--stdout" in argv:
-        sys.stdout.write(text)
-    elif "--check" in argv:
-        with open(path) as fh:
-            if fh.read() != text:
-                sys.exit("%s is out of date; run tools/gen_cached_pow10.py" % OUTPUT)
-    else:
-        with open(path, "w") as fh:
-            fh.write(text)
-    return 0
+    return run(argv, OUTPUT, render(entries), "gen_cached_pow10.py")
 
 
 if __name__ == "__main__":

@@ -24,44 +24,11 @@ Usage:
 import os
 import sys
 
+from pow10_common import nearest64, run, scaled
+
 MIN_E, MAX_E = -305, 305
 WIDE_MIN_Q, WIDE_MAX_Q = -342, 308
 OUTPUT = os.path.join("zorv", "core", "num", "dec2flt", "table.cpp")
-
-
-def floor_log2_pow10(q):
-    """floor(log2(10^q)), exactly."""
-    if q >= 0:
-        return (10 ** q).bit_length() - 1
-    # 2^-b < 10^q < 2^-(b-1) where b is the bit length of 10^-q (never a power of two).
-    return -((10 ** -q).bit_length())
-
-
-def scaled(q, bits):
-    """(numerator, denominator, shift): 10^q * 2^-shift = numerator / denominator lies
-    in [2^(bits-1), 2^bits)."""
-    shift = floor_log2_pow10(q) - (bits - 1)
-    if q >= 0:
-        num, den = 10 ** q, 1
-    else:
-        num, den = 1, 10 ** -q
-    if shift >= 0:
-        den <<= shift
-    else:
-        num <<= -shift
-    return num, den, shift
-
-
-def nearest64(e):
-    num, den, x = scaled(e, 64)
-    f, rem = divmod(num, den)
-    if 2 * rem > den or (2 * rem == den and f & 1):
-        f += 1
-    assert 2 * rem != den, "a tie would need a rounding rule"
-    if f == 1 << 64:
-        f, x = 1 << 63, x + 1
-    assert 1 << 63 <= f < 1 << 64
-    return f, x
 
 
 def truncated128(q):
@@ -112,19 +79,7 @@ def render():
 
 
 def main(argv):
-    text = render()
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    path = os.path.join(root, OUTPUT)
-    if "--stdout" in argv:
-        sys.stdout.write(text)
-    elif "--check" in argv:
-        with open(path) as fh:
-            if fh.read() != text:
-                sys.exit("%s is out of date; run tools/gen_power_of_ten.py" % OUTPUT)
-    else:
-        with open(path, "w") as fh:
-            fh.write(text)
-    return 0
+    return run(argv, OUTPUT, render(), "gen_power_of_ten.py")
 
 
 if __name__ == "__main__":

@@ -73,6 +73,12 @@ struct DynMeta {
   void (*drop)(void* object);
   usize size;
   usize align;
+
+  // The record of a concrete type T.
+  template <class T>
+  static constexpr DynMeta of() {
+    return {[](void* o) { static_cast<T*>(o)->~T(); }, sizeof(T), alignof(T)};
+  }
 };
 
 // Frees the block of a boxed object (its destructor has run): objects of size zero

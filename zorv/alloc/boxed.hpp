@@ -125,7 +125,7 @@ class BoxFnOnce {
  private:
   template <class F>
   static constexpr FnOnceVTable VTABLE = {
-      {[](void* o) { static_cast<F*>(o)->~F(); }, sizeof(F), alignof(F)},
+      alloc::DynMeta::of<F>(),
       [](void* o) { (*static_cast<F*>(o))(); }};
   void reset() {
     if (obj_ != nullptr) {

@@ -1,5 +1,7 @@
 #include "zorv/alloc/fmt.hpp"
 
+#include "zorv/alloc/raw_vec.hpp"
+
 namespace zorv::fmt {
 
 namespace {
@@ -36,9 +38,7 @@ class StagedString final : public Write {
   // The string's capacity after reserving room for n more bytes.
   void grow_for(usize n) {
     if (cap_ - len_ >= n) return;
-    usize required = len_ + n;
-    usize cap = cap_ * 2 > required ? cap_ * 2 : required;
-    cap_ = cap < 8 ? 8 : cap;
+    cap_ = raw_vec::amortized_capacity(cap_, len_ + n, 1);
   }
   void spill() {
     out_ = String::with_capacity(cap_);

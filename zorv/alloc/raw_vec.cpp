@@ -11,10 +11,6 @@ namespace {
 
 inline void* dangling_for(const ElemInfo& e) { return reinterpret_cast<void*>(e.align); }
 
-// The smallest non-zero capacity: 8 for bytes, 4 for ordinary elements, 1 for
-// elements so large that 4 of them would be wasteful.
-inline usize min_non_zero_cap(usize elem_size) { return elem_size == 1 ? 8 : elem_size <= 1024 ? 4 : 1; }
-
 // The layout of `cap` elements, absent when it overflows or exceeds isize.
 inline Option<alloc::Layout> array_layout(usize cap, const ElemInfo& e) {
   usize bytes;
@@ -22,36 +18,29 @@ inline Option<alloc::Layout> array_layout(usize cap, const ElemInfo& e) {
   return Some(alloc::Layout{bytes, e.align});
 }
 
-// Obtains a block for `layout`, moving the `len` live elements of `b` into it.
-// Null on allocator failure, leaving `b` untouched.
-void* finish_grow(const Inner& b, usize len, alloc::Layout layout, const ElemInfo& e) {
-  if (b.cap > 0) {
-    usize old_bytes = b.cap * e.size;
-    if (e.relocate == nullptr) return __zorv_realloc(b.ptr, old_bytes, e.align, layout.size_);
-    void* p = __zorv_alloc(layout.size_, e.align);
-    if (p == nullptr) return nullptr;
-    e.relocate(p, b.ptr, len);
-    __zorv_dealloc(b.ptr, old_bytes, e.align);
-    return p;
-  }
-  if (layout.size_ == 0) return dangling_for(e);
-  return __zorv_alloc(layout.size_, e.align);
+// Moves the allocated block of `b` (cap > 0) to one of `new_bytes` > 0 bytes, taking
+// its first `live` elements along: realloc for bitwise-movable elements, otherwise a
+// fresh block, the element moves and a free. Null on allocator failure, leaving `b`
+// untouched.
+void* resize_block(const Inner& b, usize live, usize new_bytes, const ElemInfo& e) {
+  usize old_bytes = b.cap * e.size;
+  if (e.relocate == nullptr) return __zorv_realloc(b.ptr, old_bytes, e.align, new_bytes);
+  void* p = __zorv_alloc(new_bytes, e.align);
+  if (p == nullptr) return nullptr;
+  e.relocate(p, b.ptr, live);
+  __zorv_dealloc(b.ptr, old_bytes, e.align);
+  return p;
 }
 
 Reserved grow(Inner& b, usize len, usize additional, const ElemInfo& e, bool exact) {
   if (b.cap - len >= additional) return Ok();
   usize required;
   if (__builtin_add_overflow(len, additional, &required)) return Err(TryReserveError::capacity_overflow());
-  usize cap = required;
-  if (!exact) {
-    usize doubled = b.cap * 2;  // cap × size fits in isize, so this cannot overflow
-    if (doubled > cap) cap = doubled;
-    usize min = min_non_zero_cap(e.size);
-    if (cap < min) cap = min;
-  }
+  usize cap = exact ? required : amortized_capacity(b.cap, required, e.size);
   Option<alloc::Layout> layout = array_layout(cap, e);
   if (layout.is_none()) return Err(TryReserveError::capacity_overflow());
-  void* p = finish_grow(b, len, *layout, e);
+  // Past the early return additional > 0, so cap >= 1 and the block is never empty.
+  void* p = b.cap > 0 ? resize_block(b, len, layout->size_, e) : __zorv_alloc(layout->size_, e.align);
   if (p == nullptr) return Err(TryReserveError::alloc_error(*layout));
   b.ptr = p;
   b.cap = cap;
@@ -102,22 +91,13 @@ void shrink_to_fit(Inner& b, usize amount, const ElemInfo& e) {
     return;
   }
   usize new_bytes = amount * e.size;
-  void* p;
-  if (e.relocate == nullptr) {
-    p = __zorv_realloc(b.ptr, old_bytes, e.align, new_bytes);
-  } else {
-    p = __zorv_alloc(new_bytes, e.align);
-    if (p != nullptr) {
-      e.relocate(p, b.ptr, amount);
-      __zorv_dealloc(b.ptr, old_bytes, e.align);
-    }
-  }
+  void* p = resize_block(b, amount, new_bytes, e);
   if (p == nullptr) alloc::handle_alloc_error(alloc::Layout{new_bytes, e.align});
   b = {p, amount};
 }
 
 void free(Inner& b, const ElemInfo& e) {
-  if (b.cap > 0 && e.size > 0) __zorv_dealloc(b.ptr, b.cap * e.size, e.align);
+  if (b.cap > 0) __zorv_dealloc(b.ptr, b.cap * e.size, e.align);
 }
 
 }  // namespace zorv::raw_vec

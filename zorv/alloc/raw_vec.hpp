@@ -60,18 +60,32 @@ inline T* dangling() {
   return reinterpret_cast<T*>(alignof(T));
 }
 
+// The smallest non-zero capacity: 8 for bytes, 4 for ordinary elements, 1 for
+// elements so large that 4 of them would be wasteful.
+constexpr usize min_non_zero_cap(usize elem_size) { return elem_size == 1 ? 8 : elem_size <= 1024 ? 4 : 1; }
+
+// The capacity amortized growth picks when a buffer of `cap` elements of
+// `elem_size` bytes needs room for `required`: double, at least `required`, and at
+// least the smallest non-zero capacity. The caller keeps cap × elem_size within
+// isize, so the doubling cannot overflow.
+constexpr usize amortized_capacity(usize cap, usize required, usize elem_size) {
+  usize out = cap * 2 > required ? cap * 2 : required;
+  usize min = min_non_zero_cap(elem_size);
+  return out < min ? min : out;
+}
+
 template <class T>
 class RawVec {
  public:
-  RawVec() : inner_{reinterpret_cast<void*>(alignof(T)), 0} {}
+  RawVec() : inner_{dangling<T>(), 0} {}
   static RawVec with_capacity(usize capacity) { return RawVec(allocate_in(capacity, false, ELEM_INFO<T>)); }
   static RawVec with_capacity_zeroed(usize capacity) { return RawVec(allocate_in(capacity, true, ELEM_INFO<T>)); }
-  RawVec(RawVec&& o) noexcept : inner_(o.inner_) { o.inner_ = {reinterpret_cast<void*>(alignof(T)), 0}; }
+  RawVec(RawVec&& o) noexcept : inner_(o.inner_) { o.inner_ = {dangling<T>(), 0}; }
   RawVec& operator=(RawVec&& o) noexcept {
     if (this != &o) {
       free(inner_, ELEM_INFO<T>);
       inner_ = o.inner_;
-      o.inner_ = {reinterpret_cast<void*>(alignof(T)), 0};
+      o.inner_ = {dangling<T>(), 0};
     }
     return *this;
   }
@@ -98,12 +112,12 @@ class RawVec {
   void shrink_to_fit(usize amount) { raw_vec::shrink_to_fit(inner_, amount, ELEM_INFO<T>); }
   // Takes ownership of a block of `capacity` elements obtained from `release`.
   static RawVec from_raw_parts(T* ptr, usize capacity) {
-    return RawVec(Inner{capacity ? static_cast<void*>(ptr) : reinterpret_cast<void*>(alignof(T)), capacity});
+    return RawVec(Inner{capacity ? static_cast<void*>(ptr) : dangling<T>(), capacity});
   }
   // Gives up the block without freeing it.
   Inner release() {
     Inner out = inner_;
-    inner_ = {reinterpret_cast<void*>(alignof(T)), 0};
+    inner_ = {dangling<T>(), 0};
     return out;
   }
 

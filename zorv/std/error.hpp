@@ -93,7 +93,7 @@ Option<DynError> cause_of(const void* p);
 
 template <class T>
 inline constexpr ErrorVTable VTABLE = {
-    {[](void* o) { static_cast<T*>(o)->~T(); }, sizeof(T), alignof(T)},
+    alloc::DynMeta::of<T>(),
     &fmt::internal::erased<fmt::Display, T>,
     &fmt::internal::erased<fmt::Debug, T>,
     &source_of<T>,

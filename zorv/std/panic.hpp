@@ -69,7 +69,7 @@ class Hook {
   Hook(void* object, const HookVTable* vtable) : obj_(object), vt_(vtable) {}
   template <class F>
   static constexpr HookVTable VTABLE = {
-      {[](void* o) { static_cast<F*>(o)->~F(); }, sizeof(F), alignof(F)},
+      alloc::DynMeta::of<F>(),
       [](const void* o, const PanicInfo& info) { (*static_cast<const F*>(o))(info); }};
   void reset() {
     if (vt_ != nullptr) {

@@ -85,40 +85,34 @@ u8 accumulate(const u8* p, const u8* end, u32 radix, U limit, u8 overflow, U& ac
   return 0;
 }
 
-}  // namespace
-
-Parsed64 parse_int64(Str src, u32 radix, IntLimits limits) {
-  if (radix < 2 || radix > 36) [[unlikely]]
-    radix_out_of_range(radix, panic::Location::caller());
-  const u8 *p, *end;
-  bool negative;
-  u8 error = 0;
-  if (!split_sign(src, limits.is_signed, p, end, negative, error)) return {0, error, false};
-  // The most negative value's magnitude is one more than the maximum.
-  const u64 limit = negative ? limits.max + 1 : limits.max;
-  const u8 overflow = error_code(negative ? IntErrorKind::NegOverflow : IntErrorKind::PosOverflow);
-  u64 acc = 0;
-  error = radix == 10 ? accumulate10<u64>(p, end, limits.safe_digits10, limit, overflow, acc)
-                      : accumulate<u64>(p, end, radix, limit, overflow, acc);
-  return {acc, error, negative};
-}
-
-Parsed128 parse_int128(Str src, u32 radix, bool is_signed) {
+// The body of both parsers: U is the accumulator width, `max` the type's largest
+// value and `safe10` the number of decimal digits that can never exceed it.
+template <class Parsed, class U>
+Parsed parse_int(Str src, u32 radix, bool is_signed, U max, usize safe10) {
   if (radix < 2 || radix > 36) [[unlikely]]
     radix_out_of_range(radix, panic::Location::caller());
   const u8 *p, *end;
   bool negative;
   u8 error = 0;
   if (!split_sign(src, is_signed, p, end, negative, error)) return {0, error, false};
-  const u128 max = is_signed ? ~u128(0) >> 1 : ~u128(0);
-  const u128 limit = negative ? max + 1 : max;
+  // The most negative value's magnitude is one more than the maximum.
+  const U limit = negative ? max + 1 : max;
   const u8 overflow = error_code(negative ? IntErrorKind::NegOverflow : IntErrorKind::PosOverflow);
-  // 10^38 - 1 is below both maxima, 10^39 - 1 above.
-  constexpr usize SAFE_DIGITS10 = 38;
-  u128 acc = 0;
-  error = radix == 10 ? accumulate10<u128>(p, end, SAFE_DIGITS10, limit, overflow, acc)
-                      : accumulate<u128>(p, end, radix, limit, overflow, acc);
+  U acc = 0;
+  error = radix == 10 ? accumulate10<U>(p, end, safe10, limit, overflow, acc)
+                      : accumulate<U>(p, end, radix, limit, overflow, acc);
   return {acc, error, negative};
+}
+
+}  // namespace
+
+Parsed64 parse_int64(Str src, u32 radix, IntLimits limits) {
+  return parse_int<Parsed64>(src, radix, limits.is_signed, limits.max, limits.safe_digits10);
+}
+
+// 10^38 - 1 is below both 128-bit maxima, 10^39 - 1 above: 38 digits are safe.
+Parsed128 parse_int128(Str src, u32 radix, bool is_signed) {
+  return parse_int<Parsed128>(src, radix, is_signed, is_signed ? ~u128(0) >> 1 : ~u128(0), 38);
 }
 
 }  // namespace zorv::num::internal
