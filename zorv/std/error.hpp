@@ -191,19 +191,19 @@ class BoxError {
   DynError as_ref() const { return DynError(obj_, vt_); }
   operator DynError() const { return as_ref(); }
 
-  Option<DynError> source() const { return vt_->source(obj_); }
-  any::TypeId type_id() const { return vt_->type_id(obj_); }
-  const backtrace::Backtrace* backtrace() const { return vt_->backtrace(obj_); }
-  Str description() const { return vt_->description(obj_); }
-  Option<DynError> cause() const { return vt_->cause(obj_); }
-
+  // The operations of `DynError`, on the boxed error.
+  Option<DynError> source() const { return as_ref().source(); }
+  any::TypeId type_id() const { return as_ref().type_id(); }
+  const backtrace::Backtrace* backtrace() const { return as_ref().backtrace(); }
+  Str description() const { return as_ref().description(); }
+  Option<DynError> cause() const { return as_ref().cause(); }
   template <class T>
   bool is() const {
-    return type_id() == any::type_id<T>();
+    return as_ref().is<T>();
   }
   template <class T>
   const T* downcast_ref() const {
-    return is<T>() ? static_cast<const T*>(obj_) : nullptr;
+    return as_ref().downcast_ref<T>();
   }
   template <class T>
   T* downcast_mut() {
