@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "zorv/core/char/convert.hpp"
 #include "zorv/core/slice/memchr.hpp"
 
 namespace zorv::str::pattern {
@@ -24,7 +25,7 @@ inline bool same_bytes(const u8* a, const u8* b, usize n) {
 
 CharSearcher::CharSearcher(Str haystack, char32_t needle)
     : haystack_(haystack), finger_(0), finger_back_(haystack.len()), needle_(needle), utf8_encoded_{0, 0, 0, 0} {
-  if (internal::is_scalar_value(needle)) {
+  if (char_::is_scalar_value(needle)) {
     utf8_size_ = u8(str::encode_utf8(needle, reinterpret_cast<char*>(utf8_encoded_)));
   } else {
     // Four bytes that never occur in UTF-8 text: the byte search never stops, and no

@@ -19,8 +19,9 @@ class NextRange {
    public:
     using value_type = Item;
     using difference_type = isize;
-    explicit Iterator(Derived it) : it_(it), cur_(it_.next()) {}
+    explicit Iterator(Derived it) : it_(static_cast<Derived&&>(it)), cur_(it_.next()) {}
     const Item& operator*() const { return *cur_; }
+    const Item* operator->() const { return &*cur_; }
     Iterator& operator++() {
       cur_ = it_.next();
       return *this;

@@ -1,5 +1,6 @@
 #include "zorv/core/str/lossy.hpp"
 
+#include "zorv/core/char/ascii.hpp"
 #include "zorv/core/char/convert.hpp"
 #include "zorv/core/fmt/builders.hpp"
 #include "zorv/core/fmt/num.hpp"
@@ -25,36 +26,23 @@ Option<Utf8LossyChunk> Utf8LossyChunksIter::next() {
   usize n = source_.len();
   if (n == 0) return None;
   const u8* v = source_.data();
-  // Bytes past the end read as 0, which no sequence accepts as a continuation.
-  auto at = [&](usize j) -> u8 { return j < n ? v[j] : 0; };
-
-  usize i = 0;
-  while (i < n) {
-    usize start = i;
-    u8 first = v[i++];
-    if (first < 0x80) continue;
-    usize width = validations::UTF8_CHAR_WIDTH[first];
-    bool ok = width != 0 && validations::utf8_valid_second_byte(first, at(i));
-    if (ok) {
-      ++i;
-      for (usize k = 2; k < width; ++k) {
-        if (!validations::utf8_is_cont_byte(at(i))) {
-          ok = false;
-          break;
-        }
-        ++i;
-      }
-    }
-    if (!ok) {
-      // The bad sequence is the lead byte and the continuation bytes it accepted;
-      // the byte that failed starts the next chunk.
-      Utf8LossyChunk chunk{Str(reinterpret_cast<const char*>(v), start), Slice<const u8>(v + start, i - start)};
-      source_ = Slice<const u8>(v + i, n - i);
-      return Some(chunk);
-    }
+  // The chunk is the valid prefix and the bad sequence the validator reports after
+  // it; an input that ends inside a sequence leaves that tail as the bad part.
+  usize valid = n, broken = 0;
+  zorv::Result<Unit, Utf8Error> checked = validations::run_utf8_validation(v, n);
+  if (checked.is_err()) {
+    const Utf8Error& e = checked.error();
+    valid = e.valid_up_to();
+    Option<usize> len = e.error_len();
+    broken = len.is_some() ? *len : n - valid;
   }
-  Utf8LossyChunk chunk{Str(reinterpret_cast<const char*>(v), n), Slice<const u8>()};
-  source_ = Slice<const u8>();
+  Utf8LossyChunk chunk{Str(reinterpret_cast<const char*>(v), valid), Slice<const u8>()};
+  if (broken == 0) {
+    source_ = Slice<const u8>();
+  } else {
+    chunk.broken = Slice<const u8>(v + valid, broken);
+    source_ = Slice<const u8>(v + valid + broken, n - valid - broken);
+  }
   return Some(chunk);
 }
 
@@ -81,10 +69,8 @@ fmt::Result Utf8Lossy::fmt_debug(fmt::Formatter& f) const {
   Utf8LossyChunksIter it = chunks();
   while (Option<Utf8LossyChunk> chunk = it.next()) {
     ZORV_TRY(debug_escaped(chunk->valid, f));
-    for (u8 b : chunk->broken) {
-      char esc[4] = {'\\', 'x', "0123456789abcdef"[b >> 4], "0123456789abcdef"[b & 0xF]};
-      ZORV_TRY(f.write_str(Str(esc, 4)));
-    }
+    // Bad bytes are all 0x80 or above, so each escapes as \xNN.
+    for (u8 b : chunk->broken) ZORV_TRY(ascii::escape_default(b).fmt_display(f));
   }
   return f.write_char(U'"');
 }

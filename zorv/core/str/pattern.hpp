@@ -157,36 +157,5 @@ inline char32_t decode_backward(const u8* bytes, usize start, usize* end) {
   return c;
 }
 
-// Whether `c` is a Unicode scalar value (below U+110000, not a surrogate).
-constexpr bool is_scalar_value(char32_t c) { return u32(c) < 0x110000 && (u32(c) < 0xD800 || u32(c) > 0xDFFF); }
-
-// Range-for over a library iterator: a small value with `Option<Item> next()`.
-// `begin()` walks a copy, so the iterator itself stays where it was.
-template <class Derived, class Item>
-class RangeFor {
- public:
-  struct Sentinel {};
-  class Iterator {
-   public:
-    using value_type = Item;
-    using difference_type = isize;
-    explicit Iterator(Derived it) : it_(static_cast<Derived&&>(it)), cur_(it_.next()) {}
-    const Item& operator*() const { return *cur_; }
-    const Item* operator->() const { return &*cur_; }
-    Iterator& operator++() {
-      cur_ = it_.next();
-      return *this;
-    }
-    void operator++(int) { ++*this; }
-    friend bool operator==(const Iterator& i, Sentinel) { return i.cur_.is_none(); }
-
-   private:
-    Derived it_;
-    Option<Item> cur_;
-  };
-  Iterator begin() const { return Iterator(static_cast<const Derived&>(*this)); }
-  Sentinel end() const { return {}; }
-};
-
 }  // namespace internal
 }  // namespace zorv::str::pattern

@@ -2,6 +2,7 @@
 // zorv/core/str/find_filter.hpp, finished with Two-Way where the filter gives up.
 #include "zorv/core/str/str_ops.hpp"
 
+#include "zorv/core/char/convert.hpp"
 #include "zorv/core/str/find_filter.hpp"
 
 namespace zorv::str::internal {
@@ -34,13 +35,13 @@ Option<usize> rfind_str(Str haystack, Str needle) {
 }
 
 Option<usize> find_char(Str haystack, char32_t c) {
-  if (!pattern::internal::is_scalar_value(c)) return None;
+  if (!char_::is_scalar_value(c)) return None;
   char buf[4];
   return find_str(haystack, Str(buf, str::encode_utf8(c, buf)));
 }
 
 Option<usize> rfind_char(Str haystack, char32_t c) {
-  if (!pattern::internal::is_scalar_value(c)) return None;
+  if (!char_::is_scalar_value(c)) return None;
   char buf[4];
   return rfind_str(haystack, Str(buf, str::encode_utf8(c, buf)));
 }

@@ -38,6 +38,7 @@
 #include <utility>
 
 #include "zorv/core/str/char_searcher.hpp"
+#include "zorv/core/str/iter_range.hpp"
 #include "zorv/core/str/multi_char_searcher.hpp"
 #include "zorv/core/str/two_way.hpp"
 
@@ -301,60 +302,11 @@ class SplitInternal {
     return None;
   }
 
-  Option<Str> next() {
-    if (finished_) return None;
-    if (Option<pattern::ByteRange> m = matcher_.seek_match()) {
-      Str piece = sub(haystack(), start_, m->start);
-      start_ = m->end;
-      return Some(piece);
-    }
-    return get_end();
-  }
-
-  Option<Str> next_inclusive() {
-    if (finished_) return None;
-    if (Option<pattern::ByteRange> m = matcher_.seek_match()) {
-      Str piece = sub(haystack(), start_, m->end);
-      start_ = m->end;
-      return Some(piece);
-    }
-    return get_end();
-  }
-
-  Option<Str> next_back() {
-    if (finished_) return None;
-    if (!allow_trailing_empty_) {
-      // The empty piece after a final match is not a piece; everything else is.
-      allow_trailing_empty_ = true;
-      Option<Str> last = next_back();
-      if (last.is_some() && !last->is_empty()) return last;
-      if (finished_) return None;
-    }
-    if (Option<pattern::ByteRange> m = matcher_.seek_match_back()) {
-      Str piece = sub(haystack(), m->end, end_);
-      end_ = m->start;
-      return Some(piece);
-    }
-    finished_ = true;
-    return Some(sub(haystack(), start_, end_));
-  }
-
-  Option<Str> next_back_inclusive() {
-    if (finished_) return None;
-    if (!allow_trailing_empty_) {
-      allow_trailing_empty_ = true;
-      Option<Str> last = next_back_inclusive();
-      if (last.is_some() && !last->is_empty()) return last;
-      if (finished_) return None;
-    }
-    if (Option<pattern::ByteRange> m = matcher_.seek_match_back()) {
-      Str piece = sub(haystack(), m->end, end_);
-      end_ = m->end;
-      return Some(piece);
-    }
-    finished_ = true;
-    return Some(sub(haystack(), start_, end_));
-  }
+  Option<Str> next() { return next_piece(false); }
+  Option<Str> next_back() { return next_back_piece(false); }
+  // As next / next_back, each piece keeping the match that ends it.
+  Option<Str> next_inclusive() { return next_piece(true); }
+  Option<Str> next_back_inclusive() { return next_back_piece(true); }
 
   // The text not yet split, or None once the iteration has finished.
   Option<Str> remainder() const {
@@ -365,6 +317,34 @@ class SplitInternal {
   const S& searcher() const { return matcher_; }
 
  private:
+  Option<Str> next_piece(bool inclusive) {
+    if (finished_) return None;
+    if (Option<pattern::ByteRange> m = matcher_.seek_match()) {
+      Str piece = sub(haystack(), start_, inclusive ? m->end : m->start);
+      start_ = m->end;
+      return Some(piece);
+    }
+    return get_end();
+  }
+
+  Option<Str> next_back_piece(bool inclusive) {
+    if (finished_) return None;
+    if (!allow_trailing_empty_) {
+      // The empty piece after a final match is not a piece; everything else is.
+      allow_trailing_empty_ = true;
+      Option<Str> last = next_back_piece(inclusive);
+      if (last.is_some() && !last->is_empty()) return last;
+      if (finished_) return None;
+    }
+    if (Option<pattern::ByteRange> m = matcher_.seek_match_back()) {
+      Str piece = sub(haystack(), m->end, end_);
+      end_ = inclusive ? m->end : m->start;
+      return Some(piece);
+    }
+    finished_ = true;
+    return Some(sub(haystack(), start_, end_));
+  }
+
   usize start_;
   usize end_;
   S matcher_;
@@ -377,7 +357,7 @@ class SplitInternal {
 // The pieces between matches, from the front. From `split` (every piece, a trailing
 // empty one too) and `split_terminator` (no empty piece after a final match).
 template <class S>
-class Split : public pattern::internal::RangeFor<Split<S>, Str> {
+class Split : public zorv::internal::NextRange<Split<S>, Str> {
  public:
   Split(S s, bool allow_trailing_empty) : inner_(static_cast<S&&>(s), allow_trailing_empty) {}
   Option<Str> next() { return inner_.next(); }
@@ -394,7 +374,7 @@ class Split : public pattern::internal::RangeFor<Split<S>, Str> {
 
 // The pieces between matches, from the back (`rsplit`, `rsplit_terminator`).
 template <class S>
-class RSplit : public pattern::internal::RangeFor<RSplit<S>, Str> {
+class RSplit : public zorv::internal::NextRange<RSplit<S>, Str> {
  public:
   RSplit(S s, bool allow_trailing_empty) : inner_(static_cast<S&&>(s), allow_trailing_empty) {}
   Option<Str> next() { return inner_.next_back(); }
@@ -411,7 +391,7 @@ class RSplit : public pattern::internal::RangeFor<RSplit<S>, Str> {
 
 // The pieces, each with the match that ends it (`split_inclusive`).
 template <class S>
-class SplitInclusive : public pattern::internal::RangeFor<SplitInclusive<S>, Str> {
+class SplitInclusive : public zorv::internal::NextRange<SplitInclusive<S>, Str> {
  public:
   explicit SplitInclusive(S s) : inner_(static_cast<S&&>(s), false) {}
   Option<Str> next() { return inner_.next_inclusive(); }
@@ -428,7 +408,7 @@ class SplitInclusive : public pattern::internal::RangeFor<SplitInclusive<S>, Str
 
 // At most `count` pieces from the front; the last holds the rest of the text.
 template <class S>
-class SplitN : public pattern::internal::RangeFor<SplitN<S>, Str> {
+class SplitN : public zorv::internal::NextRange<SplitN<S>, Str> {
  public:
   SplitN(S s, usize count) : inner_(static_cast<S&&>(s), true), count_(count) {}
   Option<Str> next() {
@@ -445,7 +425,7 @@ class SplitN : public pattern::internal::RangeFor<SplitN<S>, Str> {
 
 // At most `count` pieces from the back; the last holds the rest of the text.
 template <class S>
-class RSplitN : public pattern::internal::RangeFor<RSplitN<S>, Str> {
+class RSplitN : public zorv::internal::NextRange<RSplitN<S>, Str> {
  public:
   RSplitN(S s, usize count) : inner_(static_cast<S&&>(s), true), count_(count) {}
   Option<Str> next() {
@@ -500,85 +480,49 @@ RSplitN<pattern::SearcherOf<P>> rsplitn(Str haystack, usize count, const P& pat)
 
 // ---- matches ------------------------------------------------------------------------
 
-// The matched texts, from the front (`matches`).
-template <class S>
-class Matches : public pattern::internal::RangeFor<Matches<S>, Str> {
+namespace internal {
+
+// The matches a searcher finds, from the front or (`Back`) from the back, each as
+// its text (`Item` = Str) or with the byte index where it starts (`MatchIndex`).
+template <class S, bool Back, class Item>
+class MatchesIn : public zorv::internal::NextRange<MatchesIn<S, Back, Item>, Item> {
  public:
-  explicit Matches(S s) : s_(static_cast<S&&>(s)) {}
-  Option<Str> next() { return text(s_.seek_match()); }
-  Option<Str> next_back()
+  explicit MatchesIn(S s) : s_(static_cast<S&&>(s)) {}
+  Option<Item> next() { return seek<Back>(); }
+  Option<Item> next_back()
     requires pattern::DoubleEndedSearcher<S>
   {
-    return text(s_.seek_match_back());
+    return seek<!Back>();
   }
 
  private:
-  Option<Str> text(const Option<pattern::ByteRange>& m) const {
+  template <bool FromBack>
+  Option<Item> seek() {
+    if constexpr (FromBack) return item(s_.seek_match_back());
+    else return item(s_.seek_match());
+  }
+  Option<Item> item(const Option<pattern::ByteRange>& m) const {
     if (m.is_none()) return None;
-    return Some(internal::sub(s_.haystack(), m->start, m->end));
+    Str text = sub(s_.haystack(), m->start, m->end);
+    if constexpr (std::is_same_v<Item, MatchIndex>) return Some(MatchIndex{m->start, text});
+    else return Some(text);
   }
   S s_;
 };
 
-// The matched texts, from the back (`rmatches`).
+}  // namespace internal
+
+// The matched texts, from the front (`matches`) and from the back (`rmatches`).
 template <class S>
-class RMatches : public pattern::internal::RangeFor<RMatches<S>, Str> {
- public:
-  explicit RMatches(S s) : s_(static_cast<S&&>(s)) {}
-  Option<Str> next() { return text(s_.seek_match_back()); }
-  Option<Str> next_back()
-    requires pattern::DoubleEndedSearcher<S>
-  {
-    return text(s_.seek_match());
-  }
-
- private:
-  Option<Str> text(const Option<pattern::ByteRange>& m) const {
-    if (m.is_none()) return None;
-    return Some(internal::sub(s_.haystack(), m->start, m->end));
-  }
-  S s_;
-};
-
-// The matches with their byte indices, from the front (`match_indices`).
+using Matches = internal::MatchesIn<S, false, Str>;
 template <class S>
-class MatchIndices : public pattern::internal::RangeFor<MatchIndices<S>, MatchIndex> {
- public:
-  explicit MatchIndices(S s) : s_(static_cast<S&&>(s)) {}
-  Option<MatchIndex> next() { return item(s_.seek_match()); }
-  Option<MatchIndex> next_back()
-    requires pattern::DoubleEndedSearcher<S>
-  {
-    return item(s_.seek_match_back());
-  }
-
- private:
-  Option<MatchIndex> item(const Option<pattern::ByteRange>& m) const {
-    if (m.is_none()) return None;
-    return Some(MatchIndex{m->start, internal::sub(s_.haystack(), m->start, m->end)});
-  }
-  S s_;
-};
-
-// The matches with their byte indices, from the back (`rmatch_indices`).
+using RMatches = internal::MatchesIn<S, true, Str>;
+// The matches with their byte indices, from the front (`match_indices`) and from
+// the back (`rmatch_indices`).
 template <class S>
-class RMatchIndices : public pattern::internal::RangeFor<RMatchIndices<S>, MatchIndex> {
- public:
-  explicit RMatchIndices(S s) : s_(static_cast<S&&>(s)) {}
-  Option<MatchIndex> next() { return item(s_.seek_match_back()); }
-  Option<MatchIndex> next_back()
-    requires pattern::DoubleEndedSearcher<S>
-  {
-    return item(s_.seek_match());
-  }
-
- private:
-  Option<MatchIndex> item(const Option<pattern::ByteRange>& m) const {
-    if (m.is_none()) return None;
-    return Some(MatchIndex{m->start, internal::sub(s_.haystack(), m->start, m->end)});
-  }
-  S s_;
-};
+using MatchIndices = internal::MatchesIn<S, false, MatchIndex>;
+template <class S>
+using RMatchIndices = internal::MatchesIn<S, true, MatchIndex>;
 
 // The non-overlapping matches of `pat` in `haystack`.
 template <pattern::Pattern P>

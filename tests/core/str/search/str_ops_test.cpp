@@ -221,6 +221,17 @@ TEST(StrOps, Matches) {
   ASSERT_TRUE(last.is_some());
   EXPECT_EQ(last->index, 2u);
   EXPECT_EQ(last->text, Str("2"));
+
+  // The reverse iterators walked from their other end go front to back, and both
+  // ends share one searcher.
+  EXPECT_EQ(all_back(str::rmatches("a1b2c3", is_digit)), (Strings{"1", "2", "3"}));
+  auto rmi = str::rmatch_indices("1a2b3", is_digit);
+  Option<str::MatchIndex> first = rmi.next_back(), back = rmi.next(), mid = rmi.next(), none = rmi.next_back();
+  ASSERT_TRUE(first.is_some() && back.is_some() && mid.is_some());
+  EXPECT_EQ(first->index, 0u);
+  EXPECT_EQ(back->index, 4u);
+  EXPECT_EQ(mid->index, 2u);
+  EXPECT_TRUE(none.is_none());
 }
 
 TEST(StrOps, Trim) {
