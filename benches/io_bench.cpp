@@ -28,7 +28,7 @@ namespace {
 
 using zorv::u8;
 using zorv::usize;
-using zorv::sys::unix::fd::FileDesc;
+using zorv::sys::unix_::fd::FileDesc;
 
 constexpr usize SMALL_WRITES = 10'000'000;
 constexpr usize LINES_BYTES = 100u << 20;

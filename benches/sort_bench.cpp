@@ -118,7 +118,7 @@ static void zorv_memchr(benchmark::State& s) {
 }
 static void zorv_sys_memchr(benchmark::State& s) {
   run_memchr(s, [](const std::uint8_t* p, std::size_t n) {
-    return zorv::sys::unix::memchr::memchr('\n', zorv::Slice<const std::uint8_t>(p + 1, n - 1));
+    return zorv::sys::unix_::memchr::memchr('\n', zorv::Slice<const std::uint8_t>(p + 1, n - 1));
   });
 }
 static void glibc_memchr(benchmark::State& s) {

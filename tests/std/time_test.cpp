@@ -12,7 +12,7 @@
 
 using zorv::i64;
 using zorv::u64;
-using zorv::sys::unix::time::Timespec;
+using zorv::sys::unix_::time::Timespec;
 using zorv::time::Duration;
 using zorv::time::Instant;
 using zorv::time::SystemTime;
@@ -96,7 +96,7 @@ TEST(InstantTest, DifferencesAndChecks) {
 }
 
 TEST(InstantTest, DebugForm) {
-  auto i = Instant::from_inner(zorv::sys::unix::time::inner::Instant::from_timespec(ts(-3, 42)));
+  auto i = Instant::from_inner(zorv::sys::unix_::time::inner::Instant::from_timespec(ts(-3, 42)));
   EXPECT_EQ(debug(i), "Instant { tv_sec: -3, tv_nsec: 42 }");
   EXPECT_EQ(debug(at(1'600'000'000, 5)), "SystemTime { tv_sec: 1600000000, tv_nsec: 5 }");
   EXPECT_EQ(debug(UNIX_EPOCH), "SystemTime { tv_sec: 0, tv_nsec: 0 }");

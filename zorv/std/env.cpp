@@ -41,6 +41,6 @@ fmt::Result Args::fmt_debug(fmt::Formatter& f) const {
 
 Args args() { return Args(args_os()); }
 
-ArgsOs args_os() { return ArgsOs(sys::unix::args::snapshot()); }
+ArgsOs args_os() { return ArgsOs(sys::unix_::args::snapshot()); }
 
 }  // namespace zorv::env

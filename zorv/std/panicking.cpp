@@ -58,7 +58,7 @@ struct HookSlot {
   const panic::HookVTable* vtable;
 };
 HookSlot HOOK{nullptr, nullptr};
-constinit sys::unix::rwlock::RWLock HOOK_LOCK;
+constinit sys::unix_::rwlock::RWLock HOOK_LOCK;
 
 // The note about ZORV_BACKTRACE is printed for the first panic of the process only.
 std::atomic<bool> FIRST_PANIC{true};
@@ -185,7 +185,7 @@ void default_hook(const panic::PanicInfo& info) {
     }
   };
   if (!write_to_output_capture(write)) {
-    sys::unix::FdWriter err(2);
+    sys::unix_::FdWriter err(2);
     write(err);
   }
 }

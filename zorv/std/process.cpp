@@ -12,6 +12,6 @@ void exit(i32 code) {
   std::exit(code);
 }
 
-void abort() { sys::unix::abort_internal(); }
+void abort() { sys::unix_::abort_internal(); }
 
 }  // namespace zorv::process

@@ -15,7 +15,7 @@ void init_stack_overflow_handling() {}
 }  // namespace
 
 isize lang_start_internal(const MainFn& main, isize /*argc*/, const u8* const* /*argv*/) {
-  sys::unix::init();
+  sys::unix_::init();
   init_stack_overflow_handling();
   // Panics and the overflow report on this thread name it "main" from here on. The
   // main thread's guard range comes with the stack-overflow handling.

@@ -58,13 +58,13 @@ zorv::Result<NonZeroUsize, io::Error> available_concurrency() {
 
 namespace internal {
 
-zorv::Result<sys::unix::thread::Thread, io::Error> spawn_unchecked(Option<usize> stack_size, BoxFnOnce main) {
+zorv::Result<sys::unix_::thread::Thread, io::Error> spawn_unchecked(Option<usize> stack_size, BoxFnOnce main) {
   usize stack = stack_size ? *stack_size : sys_common::thread::min_stack();
-  return sys::unix::thread::Thread::new_(stack, std::move(main));
+  return sys::unix_::thread::Thread::new_(stack, std::move(main));
 }
 
 void enter(const Thread& thread) {
-  if (auto name = thread.cname()) sys::unix::thread::Thread::set_name(*name);
+  if (auto name = thread.cname()) sys::unix_::thread::Thread::set_name(*name);
   // The stack guard of a spawned thread comes with the stack-overflow handling.
   sys_common::thread_info::set(None, thread.clone());
 }

@@ -117,9 +117,9 @@ inline void park_timeout_ms(u32 ms, const panic::Location& loc = panic::Location
   park_timeout(time::Duration::from_millis(ms), loc);
 }
 // Sleeps at least `dur`; a signal does not cut the sleep short.
-inline void sleep(time::Duration dur) { sys::unix::thread::Thread::sleep(dur); }
+inline void sleep(time::Duration dur) { sys::unix_::thread::Thread::sleep(dur); }
 inline void sleep_ms(u32 ms) { sleep(time::Duration::from_millis(ms)); }
-inline void yield_now() { sys::unix::thread::Thread::yield_now(); }
+inline void yield_now() { sys::unix_::thread::Thread::yield_now(); }
 // The number of processors online. Errors: the OS error, or NotFound "The number of
 // hardware threads is not known for the target platform" when it reports none.
 ZORV_API zorv::Result<NonZeroUsize, io::Error> available_concurrency();
@@ -168,7 +168,7 @@ struct Packet {
 
 // Starts the platform thread; `main` runs there after `enter` has named the thread
 // and recorded its handle.
-ZORV_API zorv::Result<sys::unix::thread::Thread, io::Error> spawn_unchecked(Option<usize> stack_size,
+ZORV_API zorv::Result<sys::unix_::thread::Thread, io::Error> spawn_unchecked(Option<usize> stack_size,
                                                                            BoxFnOnce main);
 // The first step of every spawned thread: its OS name, its record (handle and stack
 // guard). Nothing of the user's runs before this.
@@ -186,14 +186,14 @@ class JoinHandle {
     return std::move(packet_->result).take().expect("thread ended without a result");
   }
   const Thread& thread() const { return thread_; }
-  const sys::unix::thread::Thread& as_inner() const { return native_; }
+  const sys::unix_::thread::Thread& as_inner() const { return native_; }
   pthread_t into_pthread_t() && { return std::move(native_).into_id(); }
 
  private:
   friend class Builder;
-  JoinHandle(sys::unix::thread::Thread native, Thread thread, Arc<internal::Packet<T>> packet)
+  JoinHandle(sys::unix_::thread::Thread native, Thread thread, Arc<internal::Packet<T>> packet)
       : native_(std::move(native)), thread_(std::move(thread)), packet_(std::move(packet)) {}
-  sys::unix::thread::Thread native_;
+  sys::unix_::thread::Thread native_;
   Thread thread_;
   Arc<internal::Packet<T>> packet_;
 };

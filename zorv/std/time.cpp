@@ -13,9 +13,9 @@ void sub_overflow_instant() {
 }
 }  // namespace detail
 
-Instant Instant::now() { return Instant(sys::unix::time::inner::Instant::now()); }
+Instant Instant::now() { return Instant(sys::unix_::time::inner::Instant::now()); }
 
-SystemTime SystemTime::now() { return SystemTime(sys::unix::time::inner::SystemTime::now()); }
+SystemTime SystemTime::now() { return SystemTime(sys::unix_::time::inner::SystemTime::now()); }
 
 Str SystemTimeError::description() const { return "other time was not earlier than self"; }
 

@@ -77,12 +77,12 @@ class Instant {
   // "Instant { tv_sec: .., tv_nsec: .. }".
   fmt::Result fmt_debug(fmt::Formatter& f) const { return inner_.fmt_debug(f); }
 
-  constexpr const sys::unix::time::inner::Instant& as_inner() const { return inner_; }
-  static constexpr Instant from_inner(sys::unix::time::inner::Instant i) { return Instant(i); }
+  constexpr const sys::unix_::time::inner::Instant& as_inner() const { return inner_; }
+  static constexpr Instant from_inner(sys::unix_::time::inner::Instant i) { return Instant(i); }
 
  private:
-  constexpr explicit Instant(sys::unix::time::inner::Instant i) : inner_(i) {}
-  sys::unix::time::inner::Instant inner_;
+  constexpr explicit Instant(sys::unix_::time::inner::Instant i) : inner_(i) {}
+  sys::unix_::time::inner::Instant inner_;
 };
 
 // How much later the supposedly earlier time was.
@@ -149,17 +149,17 @@ class SystemTime {
 
   // A C `timespec`, wrapped unchanged.
   static constexpr SystemTime from_timespec(const timespec& t) {
-    return SystemTime(sys::unix::time::inner::SystemTime::from_timespec(sys::unix::time::Timespec::from(t)));
+    return SystemTime(sys::unix_::time::inner::SystemTime::from_timespec(sys::unix_::time::Timespec::from(t)));
   }
-  constexpr const sys::unix::time::inner::SystemTime& as_inner() const { return inner_; }
-  static constexpr SystemTime from_inner(sys::unix::time::inner::SystemTime s) { return SystemTime(s); }
+  constexpr const sys::unix_::time::inner::SystemTime& as_inner() const { return inner_; }
+  static constexpr SystemTime from_inner(sys::unix_::time::inner::SystemTime s) { return SystemTime(s); }
 
  private:
-  constexpr explicit SystemTime(sys::unix::time::inner::SystemTime s) : inner_(s) {}
-  sys::unix::time::inner::SystemTime inner_;
+  constexpr explicit SystemTime(sys::unix_::time::inner::SystemTime s) : inner_(s) {}
+  sys::unix_::time::inner::SystemTime inner_;
 };
 
-inline constexpr SystemTime SystemTime::UNIX_EPOCH = SystemTime(sys::unix::time::inner::UNIX_EPOCH);
+inline constexpr SystemTime SystemTime::UNIX_EPOCH = SystemTime(sys::unix_::time::inner::UNIX_EPOCH);
 inline constexpr SystemTime UNIX_EPOCH = SystemTime::UNIX_EPOCH;
 
 }  // namespace zorv::time

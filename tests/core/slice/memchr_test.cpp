@@ -39,7 +39,7 @@ struct Impl {
 };
 const Impl IMPLS[] = {
     {"slice::memchr", &zorv::slice::memchr::memchr, &zorv::slice::memchr::memrchr},
-    {"sys::unix::memchr", &zorv::sys::unix::memchr::memchr, &zorv::sys::unix::memchr::memrchr},
+    {"sys::unix_::memchr", &zorv::sys::unix_::memchr::memchr, &zorv::sys::unix_::memchr::memrchr},
 };
 
 // Needles where a faulty zero-byte test could give false hits or misses: 0, the high

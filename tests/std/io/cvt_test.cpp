@@ -14,9 +14,9 @@
 #include "zorv/std/sys/unix/cvt.hpp"
 
 using zorv::io::ErrorKind;
-using zorv::sys::unix::cvt;
-using zorv::sys::unix::cvt_nz;
-using zorv::sys::unix::cvt_r;
+using zorv::sys::unix_::cvt;
+using zorv::sys::unix_::cvt_nz;
+using zorv::sys::unix_::cvt_r;
 
 TEST(Cvt, MinusOneIsTheErrnoError) {
   errno = EBADF;

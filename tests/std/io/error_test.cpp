@@ -110,7 +110,7 @@ TEST(IoError, DecodeErrorKindTable) {
       {-1, ErrorKind::Other},                 {100000, ErrorKind::Other},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(zorv::sys::unix::decode_error_kind(c.code), c.kind) << c.code;
+    EXPECT_EQ(zorv::sys::unix_::decode_error_kind(c.code), c.kind) << c.code;
     EXPECT_EQ(Error::from_raw_os_error(c.code).kind(), c.kind) << c.code;
   }
 }
@@ -131,7 +131,7 @@ TEST(IoError, OsErrorForms) {
   char buf[128] = {};
   __xpg_strerror_r(4242, buf, sizeof buf);
   EXPECT_EQ(display(Error::from_raw_os_error(4242)), std::string(buf) + " (os error 4242)");
-  EXPECT_EQ(s(zorv::sys::unix::os::error_string(4242)), buf);
+  EXPECT_EQ(s(zorv::sys::unix_::os::error_string(4242)), buf);
 }
 
 TEST(IoError, LastOsErrorReadsErrno) {
@@ -139,8 +139,8 @@ TEST(IoError, LastOsErrorReadsErrno) {
   Error e = Error::last_os_error();
   EXPECT_EQ(e.raw_os_error(), zorv::Option<int>(zorv::Some(EACCES)));
   EXPECT_EQ(e.kind(), ErrorKind::PermissionDenied);
-  zorv::sys::unix::os::set_errno(ENOENT);
-  EXPECT_EQ(zorv::sys::unix::os::errno_(), ENOENT);
+  zorv::sys::unix_::os::set_errno(ENOENT);
+  EXPECT_EQ(zorv::sys::unix_::os::errno_(), ENOENT);
 }
 
 TEST(IoError, CustomFromStringForms) {

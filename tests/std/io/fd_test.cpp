@@ -1,4 +1,4 @@
-// sys::unix::fd::FileDesc over pipes and temporary files.
+// sys::unix_::fd::FileDesc over pipes and temporary files.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 
 using namespace zorv_test;
 using zorv::Vec;
-using zorv::sys::unix::fd::FileDesc;
+using zorv::sys::unix_::fd::FileDesc;
 
 namespace {
 struct Pipe {

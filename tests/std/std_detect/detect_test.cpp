@@ -283,8 +283,15 @@ TEST(StdDetect, ThisMachineAgreesWithProcCpuinfoAndTheCompiler) {
       {Feature::avx512f, "avx512f"}, {Feature::avx512bw, "avx512bw"}, {Feature::cmpxchg16b, "cx16"},
       {Feature::fxsr, "fxsr"},     {Feature::mmx, "mmx"},          {Feature::tsc, "tsc"},
   };
-  for (const auto& [feature, flag] : pairs)
-    EXPECT_EQ(detect::check_for(feature), flags.count(flag) == 1) << Feature::to_str(feature).data() << " / " << flag;
+  // The kernel hides the random-number instructions on processors with a known
+  // erratum (some AMD parts lose "rdseed"), while CPUID still reports them: for
+  // those a flag the kernel shows must be detected, not the other way round.
+  const std::set<std::string> kernel_may_hide = {"rdrand", "rdseed"};
+  for (const auto& [feature, flag] : pairs) {
+    const bool shown = flags.count(flag) == 1;
+    if (kernel_may_hide.count(flag) && !shown) continue;
+    EXPECT_EQ(detect::check_for(feature), shown) << Feature::to_str(feature).data() << " / " << flag;
+  }
 
   EXPECT_EQ(ZORV_IS_X86_FEATURE_DETECTED("sse4.2"), bool(__builtin_cpu_supports("sse4.2")));
   EXPECT_EQ(ZORV_IS_X86_FEATURE_DETECTED("avx"), bool(__builtin_cpu_supports("avx")));

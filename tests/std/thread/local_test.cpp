@@ -42,8 +42,8 @@ void on_thread(F f) {
 // Selects the registration path for the threads a test starts.
 struct Path {
   bool fallback;
-  explicit Path(bool fb) : fallback(fb) { zorv::sys::unix::thread_local_dtor::internal::force_fallback(fb); }
-  ~Path() { zorv::sys::unix::thread_local_dtor::internal::force_fallback(false); }
+  explicit Path(bool fb) : fallback(fb) { zorv::sys::unix_::thread_local_dtor::internal::force_fallback(fb); }
+  ~Path() { zorv::sys::unix_::thread_local_dtor::internal::force_fallback(false); }
 };
 
 struct Noisy {

@@ -22,7 +22,7 @@ struct Drain {
 
 Slice<const u8> sub(Slice<const u8> s, usize from, usize to) { return Slice<const u8>(s.data() + from, to - from); }
 
-Option<usize> last_newline(Slice<const u8> s) { return sys::unix::memchr::memrchr(u8('\n'), s); }
+Option<usize> last_newline(Slice<const u8> s) { return sys::unix_::memchr::memrchr(u8('\n'), s); }
 
 }  // namespace
 

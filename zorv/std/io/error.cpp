@@ -48,13 +48,13 @@ Error Error::custom(ErrorKind kind, error::BoxError&& error) {
 
 void Error::drop_custom() { (void)Box<Custom>::from_raw(custom_); }
 
-Error Error::last_os_error() { return from_raw_os_error(sys::unix::os::errno_()); }
+Error Error::last_os_error() { return from_raw_os_error(sys::unix_::os::errno_()); }
 
 Error Error::interior_nul() { return Error(ErrorKind::InvalidInput, "data provided contains a nul byte"); }
 
 ErrorKind Error::kind() const {
   switch (tag_) {
-    case Tag::Os: return sys::unix::decode_error_kind(code_);
+    case Tag::Os: return sys::unix_::decode_error_kind(code_);
     case Tag::Simple: return kind_;
     case Tag::Custom: return custom_->kind;
   }
@@ -89,7 +89,7 @@ Option<error::DynError> Error::cause() const {
 fmt::Result Error::fmt_display(fmt::Formatter& f) const {
   switch (tag_) {
     case Tag::Os: {
-      String detail = sys::unix::os::error_string(code_);
+      String detail = sys::unix_::os::error_string(code_);
       return zorv::write(f, "{} (os error {})", detail, code_);
     }
     case Tag::Simple: return f.write_str(kind_description(kind_));
@@ -101,8 +101,8 @@ fmt::Result Error::fmt_display(fmt::Formatter& f) const {
 fmt::Result Error::fmt_debug(fmt::Formatter& f) const {
   switch (tag_) {
     case Tag::Os: {
-      ErrorKind kind = sys::unix::decode_error_kind(code_);
-      String message = sys::unix::os::error_string(code_);
+      ErrorKind kind = sys::unix_::decode_error_kind(code_);
+      String message = sys::unix_::os::error_string(code_);
       return f.debug_struct("Os").field("code", code_).field("kind", kind).field("message", message).finish();
     }
     case Tag::Simple: return f.debug_tuple("Kind").field(kind_).finish();

@@ -18,7 +18,7 @@ namespace {
 // A closed descriptor (EBADF) is success with `closed`; any other result passes.
 template <class T>
 Result<T> handle_ebadf(Result<T> r, T closed) {
-  if (r.is_err() && sys::unix::stdio::is_ebadf(r.error())) return Ok(std::move(closed));
+  if (r.is_err() && sys::unix_::stdio::is_ebadf(r.error())) return Ok(std::move(closed));
   return r;
 }
 }  // namespace

@@ -46,7 +46,7 @@ class ZORV_API StdinRaw final : public Read {
   Result<usize> read_to_string(String& buf) override;
 
  private:
-  sys::unix::stdio::Stdin inner_;
+  sys::unix_::stdio::Stdin inner_;
 };
 
 // Standard output or error with the closed-descriptor rule.
@@ -67,7 +67,7 @@ class ZORV_API StdWriterRaw : public Write {
   explicit StdWriterRaw(int fd) : inner_(fd) {}
 
  private:
-  sys::unix::stdio::StdWriter inner_;
+  sys::unix_::stdio::StdWriter inner_;
 };
 
 class StdoutRaw final : public StdWriterRaw {

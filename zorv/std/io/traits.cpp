@@ -140,7 +140,7 @@ Result<usize> read_until(BufRead& r, u8 delim, Vec<u8>& buf) {
     const Slice<const u8> bytes = avail.value();
     bool done;
     usize used;
-    if (Option<usize> i = sys::unix::memchr::memchr(delim, bytes)) {
+    if (Option<usize> i = sys::unix_::memchr::memchr(delim, bytes)) {
       used = *i + 1;
       done = true;
     } else {

@@ -37,7 +37,7 @@ class SameMutexCheck {
 
 class Condvar {
  public:
-  Condvar() : inner_(Box<sys::unix::condvar::Condvar>::make()) { inner_->init(); }
+  Condvar() : inner_(Box<sys::unix_::condvar::Condvar>::make()) { inner_->init(); }
   Condvar(Condvar&&) noexcept = default;
   ~Condvar() {
     if (inner_.get() != nullptr) inner_->destroy();
@@ -57,7 +57,7 @@ class Condvar {
   }
 
  private:
-  Box<sys::unix::condvar::Condvar> inner_;
+  Box<sys::unix_::condvar::Condvar> inner_;
   check::SameMutexCheck check_;
 };
 

@@ -8,7 +8,7 @@
 #include "zorv/std/sys/unix/args.hpp"
 #include "zorv/std/sys_common/at_exit_imp.hpp"
 
-namespace zorv::sys::unix::stack_overflow::imp {
+namespace zorv::sys::unix_::stack_overflow::imp {
 
 void* MAIN_ALTSTACK = nullptr;
 
@@ -28,7 +28,7 @@ void drop_main_altstack() {
 }
 }  // namespace
 
-}  // namespace zorv::sys::unix::stack_overflow::imp
+}  // namespace zorv::sys::unix_::stack_overflow::imp
 
 namespace zorv::sys_common {
 
@@ -44,8 +44,8 @@ void cleanup() {
   if (RUNNING_HERE) return;
   CLEANUP.call_once([] {
     RUNNING_HERE = true;
-    sys::unix::args::cleanup();
-    sys::unix::stack_overflow::imp::drop_main_altstack();
+    sys::unix_::args::cleanup();
+    sys::unix_::stack_overflow::imp::drop_main_altstack();
     at_exit_imp::cleanup();
     RUNNING_HERE = false;
   });

@@ -15,11 +15,11 @@ ZORV_API void cleanup();
 
 }  // namespace zorv::sys_common
 
-namespace zorv::sys::unix::stack_overflow::imp {
+namespace zorv::sys::unix_::stack_overflow::imp {
 // The main thread's alternate signal stack (the usable part, after one guard page),
 // or null while there is none. The stack-overflow handler sets it when it creates
 // the stack; the cleanup unmaps it and leaves the pointer as it is.
 extern void* MAIN_ALTSTACK;
 // Size of the usable part of the main alternate signal stack, in bytes.
 inline constexpr usize MAIN_ALTSTACK_SIZE = 8192;
-}  // namespace zorv::sys::unix::stack_overflow::imp
+}  // namespace zorv::sys::unix_::stack_overflow::imp

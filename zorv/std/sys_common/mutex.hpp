@@ -26,13 +26,13 @@ class MovableMutex {
   MovableMutex& operator=(MovableMutex&&) = delete;
   ~MovableMutex() { inner_.destroy(); }
 
-  sys::unix::mutex::Mutex& raw() const { return inner_; }
+  sys::unix_::mutex::Mutex& raw() const { return inner_; }
   void raw_lock() const { inner_.lock(); }
   bool try_lock() const { return inner_.try_lock(); }
   void raw_unlock() const { inner_.unlock(); }
 
  private:
-  mutable sys::unix::mutex::Mutex inner_;
+  mutable sys::unix_::mutex::Mutex inner_;
 };
 
 class StaticMutexGuard;
@@ -48,7 +48,7 @@ class StaticMutex {
 
  private:
   friend class StaticMutexGuard;
-  sys::unix::mutex::Mutex inner_;
+  sys::unix_::mutex::Mutex inner_;
 };
 
 class [[nodiscard]] StaticMutexGuard {

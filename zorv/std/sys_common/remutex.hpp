@@ -39,7 +39,7 @@ class ReentrantMutex {
 
  private:
   friend class ReentrantMutexGuard<T>;
-  sys::unix::mutex::ReentrantMutex inner_;
+  sys::unix_::mutex::ReentrantMutex inner_;
   T data_;
 };
 

@@ -22,12 +22,12 @@ class RWLock {
   void write_unlock() { inner_.write_unlock(); }
 
  private:
-  sys::unix::rwlock::RWLock inner_;
+  sys::unix_::rwlock::RWLock inner_;
 };
 
 class MovableRWLock {
  public:
-  MovableRWLock() : inner_(Box<sys::unix::rwlock::RWLock>::make()) {}
+  MovableRWLock() : inner_(Box<sys::unix_::rwlock::RWLock>::make()) {}
   MovableRWLock(MovableRWLock&&) noexcept = default;
   ~MovableRWLock() {
     if (inner_.get() != nullptr) inner_->destroy();
@@ -40,7 +40,7 @@ class MovableRWLock {
   void write_unlock() const { inner_->write_unlock(); }
 
  private:
-  Box<sys::unix::rwlock::RWLock> inner_;
+  Box<sys::unix_::rwlock::RWLock> inner_;
 };
 
 }  // namespace zorv::sys_common::rwlock

@@ -4,7 +4,7 @@
 
 namespace zorv::sys_common::thread_local_key {
 
-using sys::unix::thread_local_key::Key;
+using sys::unix_::thread_local_key::Key;
 
 struct StaticKeyAccess {
   static std::atomic<usize>& word(StaticKey& k) { return k.key_; }
@@ -12,7 +12,7 @@ struct StaticKeyAccess {
 };
 
 Key StaticKey::lazy_init() {
-  return internal::lazy_init_with(*this, &sys::unix::thread_local_key::create, &sys::unix::thread_local_key::destroy);
+  return internal::lazy_init_with(*this, &sys::unix_::thread_local_key::create, &sys::unix_::thread_local_key::destroy);
 }
 
 namespace internal {

@@ -15,7 +15,7 @@
 
 namespace zorv::sys_common::thread_local_key {
 
-using Dtor = sys::unix::thread_local_key::Dtor;
+using Dtor = sys::unix_::thread_local_key::Dtor;
 
 class StaticKey {
  public:
@@ -23,18 +23,18 @@ class StaticKey {
   StaticKey(const StaticKey&) = delete;
   StaticKey& operator=(const StaticKey&) = delete;
 
-  void* get() { return sys::unix::thread_local_key::get(key()); }
-  void set(void* value) { sys::unix::thread_local_key::set(key(), value); }
+  void* get() { return sys::unix_::thread_local_key::get(key()); }
+  void set(void* value) { sys::unix_::thread_local_key::set(key(), value); }
   // The OS key, created on first use.
-  sys::unix::thread_local_key::Key key() {
+  sys::unix_::thread_local_key::Key key() {
     usize k = key_.load(std::memory_order_relaxed);
     if (k != 0) [[likely]]
-      return sys::unix::thread_local_key::Key(k);
+      return sys::unix_::thread_local_key::Key(k);
     return lazy_init();
   }
   // Creates the OS key (a key numbered 0 is replaced: 0 means "not created"); returns
   // the key every thread uses from then on.
-  ZORV_API sys::unix::thread_local_key::Key lazy_init();
+  ZORV_API sys::unix_::thread_local_key::Key lazy_init();
 
   // For tests: the raw word (0 until created).
   usize raw() const { return key_.load(std::memory_order_relaxed); }
@@ -48,20 +48,20 @@ class StaticKey {
 // An owned OS key. Its destructor does nothing: the OS key is never deleted.
 class Key {
  public:
-  explicit Key(Dtor dtor) : key_(sys::unix::thread_local_key::create(dtor)) {}
-  void* get() const { return sys::unix::thread_local_key::get(key_); }
-  void set(void* value) const { sys::unix::thread_local_key::set(key_, value); }
+  explicit Key(Dtor dtor) : key_(sys::unix_::thread_local_key::create(dtor)) {}
+  void* get() const { return sys::unix_::thread_local_key::get(key_); }
+  void set(void* value) const { sys::unix_::thread_local_key::set(key_, value); }
 
  private:
-  sys::unix::thread_local_key::Key key_;
+  sys::unix_::thread_local_key::Key key_;
 };
 
 namespace internal {
 // `StaticKey::lazy_init` with the key creation and deletion given, so tests can
 // drive its handling of key 0.
-using CreateFn = sys::unix::thread_local_key::Key (*)(Dtor);
-using DestroyFn = void (*)(sys::unix::thread_local_key::Key);
-ZORV_API sys::unix::thread_local_key::Key lazy_init_with(StaticKey& key, CreateFn create, DestroyFn destroy);
+using CreateFn = sys::unix_::thread_local_key::Key (*)(Dtor);
+using DestroyFn = void (*)(sys::unix_::thread_local_key::Key);
+ZORV_API sys::unix_::thread_local_key::Key lazy_init_with(StaticKey& key, CreateFn create, DestroyFn destroy);
 }  // namespace internal
 
 }  // namespace zorv::sys_common::thread_local_key

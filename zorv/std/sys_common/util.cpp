@@ -6,7 +6,7 @@
 
 #include "zorv/std/sys_common/thread_info.hpp"
 
-namespace zorv::sys::unix {
+namespace zorv::sys::unix_ {
 
 bool write_all_fd(int fd, const void* bytes, usize len) {
   const char* p = static_cast<const char*>(bytes);
@@ -28,12 +28,12 @@ fmt::Result FdWriter::write_str(Str s) {
   return Err(fmt::Error{});
 }
 
-}  // namespace zorv::sys::unix
+}  // namespace zorv::sys::unix_
 
 namespace zorv::sys_common::util {
 
 void dumb_print(const fmt::Arguments& args) {
-  sys::unix::FdWriter err(2);
+  sys::unix_::FdWriter err(2);
   (void)fmt::write(err, args);
 }
 

@@ -26,7 +26,7 @@ ZORV_API void report_overflow();
 
 }  // namespace zorv::sys_common::util
 
-namespace zorv::sys::unix {
+namespace zorv::sys::unix_ {
 // A text sink onto a file descriptor: each piece is written whole (retrying on
 // EINTR and short writes), nothing is buffered. Errors end the formatting.
 class ZORV_API FdWriter final : public fmt::Write {
@@ -39,4 +39,4 @@ class ZORV_API FdWriter final : public fmt::Write {
 };
 // Writes all of `bytes` to `fd`; false on an error other than EINTR.
 ZORV_API bool write_all_fd(int fd, const void* bytes, usize len);
-}  // namespace zorv::sys::unix
+}  // namespace zorv::sys::unix_

@@ -132,7 +132,7 @@ class Key {
   bool try_register_dtor() {
     switch (dtor_state_) {
       case DtorState::Unregistered:
-        sys::unix::thread_local_dtor::register_dtor(this, &destroy_value);
+        sys::unix_::thread_local_dtor::register_dtor(this, &destroy_value);
         dtor_state_ = DtorState::Registered;
         return true;
       case DtorState::Registered: return true;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 
-namespace zorv::sys::unix::args {
+namespace zorv::sys::unix_::args {
 
 namespace imp {
 
@@ -49,4 +49,4 @@ void cleanup() {
   imp::ARGV = nullptr;
 }
 
-}  // namespace zorv::sys::unix::args
+}  // namespace zorv::sys::unix_::args

@@ -10,7 +10,7 @@
 #include "zorv/std/ffi/os_str.hpp"
 #include "zorv/std/sys_common/mutex.hpp"
 
-namespace zorv::sys::unix::args {
+namespace zorv::sys::unix_::args {
 
 namespace imp {
 // Guarded together by LOCK; 0 and null before capture and after cleanup.
@@ -26,4 +26,4 @@ Vec<ffi::OsString> snapshot();
 // Forgets the arguments (part of the shutdown cleanup).
 void cleanup();
 
-}  // namespace zorv::sys::unix::args
+}  // namespace zorv::sys::unix_::args

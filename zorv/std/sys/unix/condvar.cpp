@@ -6,7 +6,7 @@
 
 #include "zorv/core/panic.hpp"
 
-namespace zorv::sys::unix::condvar {
+namespace zorv::sys::unix_::condvar {
 
 void Condvar::init() {
   pthread_condattr_t attr;
@@ -45,4 +45,4 @@ bool Condvar::wait_timeout(pthread_mutex_t* mutex, time::Duration dur) {
   return r == 0;
 }
 
-}  // namespace zorv::sys::unix::condvar
+}  // namespace zorv::sys::unix_::condvar

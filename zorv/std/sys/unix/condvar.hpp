@@ -7,7 +7,7 @@
 
 #include "zorv/core/time.hpp"
 
-namespace zorv::sys::unix::condvar {
+namespace zorv::sys::unix_::condvar {
 
 class Condvar {
  public:
@@ -31,4 +31,4 @@ class Condvar {
   pthread_cond_t inner_ = PTHREAD_COND_INITIALIZER;
 };
 
-}  // namespace zorv::sys::unix::condvar
+}  // namespace zorv::sys::unix_::condvar

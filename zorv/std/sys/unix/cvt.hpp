@@ -9,7 +9,7 @@
 
 #include "zorv/std/io/error.hpp"
 
-namespace zorv::sys::unix {
+namespace zorv::sys::unix_ {
 
 // A result type of the C library that signals failure with -1.
 template <class T>
@@ -41,4 +41,4 @@ inline io::Result<Unit> cvt_nz(int code) {
   return Err(io::Error::from_raw_os_error(code));
 }
 
-}  // namespace zorv::sys::unix
+}  // namespace zorv::sys::unix_

@@ -8,7 +8,7 @@
 #include "zorv/core/panic.hpp"
 #include "zorv/std/sys/unix/cvt.hpp"
 
-namespace zorv::sys::unix::fd {
+namespace zorv::sys::unix_::fd {
 
 namespace {
 usize clamp_len(usize len) { return len < READ_LIMIT ? len : READ_LIMIT; }
@@ -86,4 +86,4 @@ io::Result<FileDesc> FileDesc::duplicate() const {
   return Ok(FileDesc(fd.value()));
 }
 
-}  // namespace zorv::sys::unix::fd
+}  // namespace zorv::sys::unix_::fd

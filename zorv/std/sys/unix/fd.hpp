@@ -1,6 +1,6 @@
 // `FileDesc`: an owned file descriptor, the base of every descriptor-backed stream.
 //
-//   sys::unix::fd::FileDesc fd(::open(path, O_RDONLY | O_CLOEXEC));  // owns it now
+//   sys::unix_::fd::FileDesc fd(::open(path, O_RDONLY | O_CLOEXEC));  // owns it now
 //   io::Result<usize> n = fd.read(buf);          // one read(2), no retry on EINTR
 //   io::Result<FileDesc> copy = fd.duplicate();  // close-on-exec, lowest free number
 //
@@ -14,7 +14,7 @@
 
 #include "zorv/std/io/traits.hpp"
 
-namespace zorv::sys::unix::fd {
+namespace zorv::sys::unix_::fd {
 
 class ZORV_API FileDesc final : public io::Read, public io::Write {
  public:
@@ -73,4 +73,4 @@ inline constexpr usize READ_LIMIT = 9223372036854775807ull;
 // The most slices one readv or writev call is given.
 inline constexpr usize MAX_IOV = 1024;
 
-}  // namespace zorv::sys::unix::fd
+}  // namespace zorv::sys::unix_::fd

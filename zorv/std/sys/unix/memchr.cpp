@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-namespace zorv::sys::unix::memchr {
+namespace zorv::sys::unix_::memchr {
 
 // An empty slice may have a null pointer, which the C functions must not be given.
 
@@ -20,4 +20,4 @@ Option<usize> memrchr(u8 needle, Slice<const u8> haystack) {
   return Some(usize(static_cast<const u8*>(p) - haystack.data()));
 }
 
-}  // namespace zorv::sys::unix::memchr
+}  // namespace zorv::sys::unix_::memchr

@@ -5,7 +5,7 @@
 #include "zorv/core/option.hpp"
 #include "zorv/core/slice.hpp"
 
-namespace zorv::sys::unix::memchr {
+namespace zorv::sys::unix_::memchr {
 
 // The index of the first byte equal to `needle` in `haystack`, or None.
 ZORV_API Option<usize> memchr(u8 needle, Slice<const u8> haystack);
@@ -13,4 +13,4 @@ ZORV_API Option<usize> memchr(u8 needle, Slice<const u8> haystack);
 // The index of the last byte equal to `needle` in `haystack`, or None.
 ZORV_API Option<usize> memrchr(u8 needle, Slice<const u8> haystack);
 
-}  // namespace zorv::sys::unix::memchr
+}  // namespace zorv::sys::unix_::memchr

@@ -8,7 +8,7 @@
 
 #include "zorv/core/panicking.hpp"
 
-namespace zorv::sys::unix {
+namespace zorv::sys::unix_ {
 
 namespace {
 void sanitize_standard_fds() {
@@ -35,4 +35,4 @@ void init() {
 
 void abort_internal() { std::abort(); }
 
-}  // namespace zorv::sys::unix
+}  // namespace zorv::sys::unix_

@@ -3,7 +3,7 @@
 
 #include "zorv/core/types.hpp"
 
-namespace zorv::sys::unix {
+namespace zorv::sys::unix_ {
 
 // Runs before main: every standard descriptor (0, 1, 2) that is not open is
 // reopened on /dev/null, so later opens never land on them and printing to a
@@ -17,4 +17,4 @@ void init();
 // The C library's abort(): SIGABRT, no cleanup, nothing flushed.
 [[noreturn]] void abort_internal();
 
-}  // namespace zorv::sys::unix
+}  // namespace zorv::sys::unix_

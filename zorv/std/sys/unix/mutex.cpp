@@ -2,7 +2,7 @@
 
 #include "zorv/std/sys/unix/cvt.hpp"
 
-namespace zorv::sys::unix::mutex {
+namespace zorv::sys::unix_::mutex {
 
 // The attribute object is destroyed on every path, also when a later call panics.
 void Mutex::init() {
@@ -21,4 +21,4 @@ void ReentrantMutex::init() {
   cvt_nz(pthread_mutex_init(&inner_, &attr)).unwrap();
 }
 
-}  // namespace zorv::sys::unix::mutex
+}  // namespace zorv::sys::unix_::mutex

@@ -7,7 +7,7 @@
 
 #include "zorv/core/types.hpp"
 
-namespace zorv::sys::unix::mutex {
+namespace zorv::sys::unix_::mutex {
 
 class Mutex {
  public:
@@ -60,4 +60,4 @@ class PthreadMutexAttr {
   pthread_mutexattr_t* attr_;
 };
 
-}  // namespace zorv::sys::unix::mutex
+}  // namespace zorv::sys::unix_::mutex

@@ -10,7 +10,7 @@
 // into the buffer given (the GNU variant may return a static string instead).
 extern "C" int __xpg_strerror_r(int errnum, char* buf, size_t buflen);
 
-namespace zorv::sys::unix {
+namespace zorv::sys::unix_ {
 
 io::ErrorKind decode_error_kind(i32 code) {
   using io::ErrorKind;
@@ -34,9 +34,9 @@ io::ErrorKind decode_error_kind(i32 code) {
   }
 }
 
-}  // namespace zorv::sys::unix
+}  // namespace zorv::sys::unix_
 
-namespace zorv::sys::unix::os {
+namespace zorv::sys::unix_::os {
 
 i32 errno_() { return errno; }
 void set_errno(i32 code) { errno = code; }
@@ -50,4 +50,4 @@ String error_string(i32 code) {
   return String::from(Str(buf, len));
 }
 
-}  // namespace zorv::sys::unix::os
+}  // namespace zorv::sys::unix_::os

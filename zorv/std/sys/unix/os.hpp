@@ -5,15 +5,15 @@
 #include "zorv/alloc/string.hpp"
 #include "zorv/std/io/error.hpp"
 
-namespace zorv::sys::unix {
+namespace zorv::sys::unix_ {
 
 // The kind of a C library error number (Linux, x86-64): ENOENT is NotFound, EPERM and
 // EACCES PermissionDenied, ..., EINTR Interrupted; every other number is Other.
 ZORV_API io::ErrorKind decode_error_kind(i32 code);
 
-}  // namespace zorv::sys::unix
+}  // namespace zorv::sys::unix_
 
-namespace zorv::sys::unix::os {
+namespace zorv::sys::unix_::os {
 
 // The calling thread's errno. (The name `errno` itself is the C library's macro, so
 // this takes a trailing underscore, as names that are C++ keywords do.)
@@ -24,4 +24,4 @@ ZORV_API void set_errno(i32 code);
 // with "strerror_r failure" if the C library reports a failure of its own.
 ZORV_API String error_string(i32 code);
 
-}  // namespace zorv::sys::unix::os
+}  // namespace zorv::sys::unix_::os

@@ -4,7 +4,7 @@
 
 #include "zorv/core/panic.hpp"
 
-namespace zorv::sys::unix::rwlock {
+namespace zorv::sys::unix_::rwlock {
 
 void RWLock::read() {
   int r = pthread_rwlock_rdlock(&inner_);
@@ -52,4 +52,4 @@ bool RWLock::try_write() {
   return true;
 }
 
-}  // namespace zorv::sys::unix::rwlock
+}  // namespace zorv::sys::unix_::rwlock

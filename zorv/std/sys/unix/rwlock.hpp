@@ -12,7 +12,7 @@
 
 #include "zorv/core/types.hpp"
 
-namespace zorv::sys::unix::rwlock {
+namespace zorv::sys::unix_::rwlock {
 
 class RWLock {
  public:
@@ -45,4 +45,4 @@ class RWLock {
   bool write_locked_ = false;
 };
 
-}  // namespace zorv::sys::unix::rwlock
+}  // namespace zorv::sys::unix_::rwlock

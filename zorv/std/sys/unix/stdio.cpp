@@ -4,7 +4,7 @@
 
 #include "zorv/std/sys/unix/fd.hpp"
 
-namespace zorv::sys::unix::stdio {
+namespace zorv::sys::unix_::stdio {
 
 namespace {
 // A `FileDesc` view of a standard descriptor that is given back, not closed.
@@ -35,4 +35,4 @@ bool is_ebadf(const io::Error& err) {
   return code && *code == EBADF;
 }
 
-}  // namespace zorv::sys::unix::stdio
+}  // namespace zorv::sys::unix_::stdio

@@ -5,7 +5,7 @@
 #include "zorv/core/option.hpp"
 #include "zorv/std/io/traits.hpp"
 
-namespace zorv::sys::unix::stdio {
+namespace zorv::sys::unix_::stdio {
 
 class ZORV_API Stdin final : public io::Read {
  public:
@@ -47,4 +47,4 @@ ZORV_API bool is_ebadf(const io::Error& err);
 // Where panic reports and fatal runtime errors go: standard error, unbuffered.
 inline Option<Stderr> panic_output() { return Some(Stderr()); }
 
-}  // namespace zorv::sys::unix::stdio
+}  // namespace zorv::sys::unix_::stdio

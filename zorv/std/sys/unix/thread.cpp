@@ -12,7 +12,7 @@
 #include "zorv/core/panic.hpp"
 #include "zorv/std/sys/unix/os.hpp"
 
-namespace zorv::sys::unix::thread {
+namespace zorv::sys::unix_::thread {
 
 namespace {
 
@@ -103,4 +103,4 @@ void Thread::sleep(time::Duration dur) {
   }
 }
 
-}  // namespace zorv::sys::unix::thread
+}  // namespace zorv::sys::unix_::thread

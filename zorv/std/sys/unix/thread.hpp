@@ -1,7 +1,7 @@
 // The platform thread: a `pthread_t` with creation at a given stack size, naming,
 // joining and sleeping.
 //
-//   auto t = sys::unix::thread::Thread::new_(stack_bytes, BoxFnOnce(work));
+//   auto t = sys::unix_::thread::Thread::new_(stack_bytes, BoxFnOnce(work));
 //   if (t.is_ok()) std::move(*t).join();    // or let it go: the destructor detaches
 //
 // The stack is at least the C library's minimum for a thread (its
@@ -18,7 +18,7 @@
 #include "zorv/std/ffi/c_str.hpp"
 #include "zorv/std/io/error.hpp"
 
-namespace zorv::sys::unix::thread {
+namespace zorv::sys::unix_::thread {
 
 // The C library's minimum thread stack when it cannot say.
 inline constexpr usize PTHREAD_STACK_MIN_FALLBACK = 16384;
@@ -63,4 +63,4 @@ class ZORV_API Thread {
 // The smallest stack the C library accepts for a thread with these attributes.
 ZORV_API usize min_stack_size(const pthread_attr_t* attr);
 
-}  // namespace zorv::sys::unix::thread
+}  // namespace zorv::sys::unix_::thread

@@ -8,7 +8,7 @@
 // looked up by name at run time.
 extern "C" int __cxa_thread_atexit_impl(void (*dtor)(void*), void* obj, void* dso_symbol) __attribute__((weak));
 
-namespace zorv::sys::unix::thread_local_dtor {
+namespace zorv::sys::unix_::thread_local_dtor {
 
 namespace {
 std::atomic<bool> FORCE_FALLBACK{false};
@@ -26,4 +26,4 @@ namespace internal {
 void force_fallback(bool on) { FORCE_FALLBACK.store(on, std::memory_order_relaxed); }
 }  // namespace internal
 
-}  // namespace zorv::sys::unix::thread_local_dtor
+}  // namespace zorv::sys::unix_::thread_local_dtor

@@ -10,7 +10,7 @@ extern "C" {
 extern void* __dso_handle __attribute__((visibility("hidden")));
 }
 
-namespace zorv::sys::unix::thread_local_dtor {
+namespace zorv::sys::unix_::thread_local_dtor {
 
 using Dtor = void (*)(void*);
 
@@ -27,4 +27,4 @@ namespace internal {
 ZORV_API void force_fallback(bool on);
 }  // namespace internal
 
-}  // namespace zorv::sys::unix::thread_local_dtor
+}  // namespace zorv::sys::unix_::thread_local_dtor

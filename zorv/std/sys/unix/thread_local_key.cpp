@@ -2,7 +2,7 @@
 
 #include "zorv/core/panic.hpp"
 
-namespace zorv::sys::unix::thread_local_key {
+namespace zorv::sys::unix_::thread_local_key {
 
 Key create(Dtor dtor) {
   Key key;
@@ -11,4 +11,4 @@ Key create(Dtor dtor) {
   return key;
 }
 
-}  // namespace zorv::sys::unix::thread_local_key
+}  // namespace zorv::sys::unix_::thread_local_key

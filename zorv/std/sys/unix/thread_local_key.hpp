@@ -5,7 +5,7 @@
 
 #include "zorv/core/types.hpp"
 
-namespace zorv::sys::unix::thread_local_key {
+namespace zorv::sys::unix_::thread_local_key {
 
 using Key = pthread_key_t;
 using Dtor = void (*)(void*);
@@ -20,4 +20,4 @@ inline void destroy(Key key) { (void)pthread_key_delete(key); }
 // Key creation needs no lock on this platform.
 constexpr bool requires_synchronized_create() { return false; }
 
-}  // namespace zorv::sys::unix::thread_local_key
+}  // namespace zorv::sys::unix_::thread_local_key

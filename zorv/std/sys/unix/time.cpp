@@ -4,7 +4,7 @@
 #include "zorv/core/fmt/traits.hpp"
 #include "zorv/std/io/error.hpp"
 
-namespace zorv::sys::unix::time {
+namespace zorv::sys::unix_::time {
 
 namespace {
 
@@ -77,4 +77,4 @@ fmt::Result SystemTime::fmt_debug(fmt::Formatter& f) const { return debug_timesp
 
 }  // namespace inner
 
-}  // namespace zorv::sys::unix::time
+}  // namespace zorv::sys::unix_::time

@@ -16,7 +16,7 @@
 #include "zorv/core/result.hpp"
 #include "zorv/core/time.hpp"
 
-namespace zorv::sys::unix::time {
+namespace zorv::sys::unix_::time {
 
 using zorv::time::Duration;
 
@@ -121,4 +121,4 @@ inline constexpr SystemTime UNIX_EPOCH = SystemTime::from_timespec(Timespec::zer
 
 }  // namespace inner
 
-}  // namespace zorv::sys::unix::time
+}  // namespace zorv::sys::unix_::time
