@@ -18,9 +18,8 @@
 // aborting." and ends the process with an illegal-instruction trap; a panic inside
 // that hook traps at once after "thread panicked while processing panic. aborting.".
 //
-// Two counts stand behind `thread::panicking()`: `GLOBAL_PANIC_COUNT`, the sum over
-// all threads, and a per-thread count. The global one is read first, so while no
-// thread panics the check costs one relaxed load and no thread-local access.
+// The panic counts behind `thread::panicking()` are declared with the low layer
+// (zorv/core/panicking.hpp), so that locks below this module can read them.
 #pragma once
 
 #include <atomic>
@@ -31,38 +30,8 @@
 #include "zorv/alloc/boxed_any.hpp"
 #include "zorv/core/panic/box_me_up.hpp"
 #include "zorv/core/panic/panic_info.hpp"
+#include "zorv/core/panicking.hpp"
 #include "zorv/panic_unwind/gcc.hpp"
-
-namespace zorv::panicking::panic_count {
-
-// The sum of all threads' panic counts; 0 when no thread is panicking.
-ZORV_API extern std::atomic<usize> GLOBAL_PANIC_COUNT;
-
-// Raises the global and the calling thread's count by one; returns the new
-// per-thread count.
-ZORV_API usize increase();
-// Lowers both counts by one; returns the new per-thread count.
-ZORV_API usize decrease();
-// The calling thread's count.
-ZORV_API usize get();
-// Whether the calling thread's count is zero (the global one being non-zero).
-ZORV_API bool is_zero_slow_path();
-
-// Whether the calling thread has no panic in progress.
-inline bool is_zero() {
-  if (GLOBAL_PANIC_COUNT.load(std::memory_order_relaxed) == 0) [[likely]]
-    return true;
-  return is_zero_slow_path();
-}
-
-}  // namespace zorv::panicking::panic_count
-
-namespace zorv::thread {
-
-// True while the calling thread is panicking (its panic count is non-zero).
-inline bool panicking() { return !panicking::panic_count::is_zero(); }
-
-}  // namespace zorv::thread
 
 namespace zorv::panicking {
 

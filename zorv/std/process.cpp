@@ -3,12 +3,12 @@
 #include <cstdlib>
 
 #include "zorv/std/sys/unix/mod.hpp"
-#include "zorv/std/sys_common/mod.hpp"
+#include "zorv/std/rt.hpp"
 
 namespace zorv::process {
 
 void exit(i32 code) {
-  sys_common::cleanup();
+  rt::cleanup();
   std::exit(code);
 }
 

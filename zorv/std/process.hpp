@@ -8,7 +8,7 @@
 
 namespace zorv::process {
 
-// Runs the shutdown cleanup (zorv/std/sys_common/mod.hpp: the at-exit queue among
+// Runs the shutdown cleanup (`rt::cleanup` in zorv/std/rt.hpp: the at-exit queue among
 // others), then the C library's exit(code), which runs the C exit handlers and the
 // shared objects' finalisers. Destructors of objects on any thread's stack do not
 // run. The parent sees the low 8 bits of `code`.

@@ -37,6 +37,14 @@ struct MainFn {
 // the library was loaded.
 ZORV_API isize lang_start_internal(const MainFn& main, isize argc, const u8* const* argv);
 
+// The shutdown cleanup. Runs once per process, in this order: forgets the program
+// arguments (a later `env::args()` is empty), frees the main thread's alternate
+// signal stack, and runs the at-exit queue (zorv/std/sys_common/at_exit_imp.hpp).
+// Safe to call several times and from several threads: callers that arrive while it
+// runs wait for it to finish; calls after it has finished return at once. The runtime
+// entry calls it after main returns and `process::exit` before it exits.
+ZORV_API void cleanup();
+
 template <class F>
 concept MainFunction = std::is_invocable_v<const F&> &&
                        (std::is_void_v<std::invoke_result_t<const F&>> ||

@@ -47,6 +47,15 @@ ZORV_API Str kind_description(ErrorKind kind);
 // The kind's name, such as "NotFound" (its Debug form).
 ZORV_API Str kind_name(ErrorKind kind);
 
+namespace internal {
+// The kind of a C library error number (Linux, x86-64): ENOENT is NotFound, EPERM and
+// EACCES PermissionDenied, ..., EINTR Interrupted; every other number is Other.
+ErrorKind os_error_kind(i32 code);
+// The C library's message for `code` (the POSIX strerror_r), as a new string. Panics
+// with "strerror_r failure" if the C library reports a failure of its own.
+String os_error_string(i32 code);
+}  // namespace internal
+
 class ZORV_API Error {
  public:
   // A bare kind ("Simple").

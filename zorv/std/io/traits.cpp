@@ -1,8 +1,9 @@
 #include "zorv/std/io/traits.hpp"
 
+#include <cstring>
+
 #include "zorv/core/panic.hpp"
 #include "zorv/core/str/validations.hpp"
-#include "zorv/std/sys/unix/memchr.hpp"
 
 namespace zorv::io {
 
@@ -140,8 +141,9 @@ Result<usize> read_until(BufRead& r, u8 delim, Vec<u8>& buf) {
     const Slice<const u8> bytes = avail.value();
     bool done;
     usize used;
-    if (Option<usize> i = sys::unix_::memchr::memchr(delim, bytes)) {
-      used = *i + 1;
+    // The C library's memchr is vectorised; the buffer can be large.
+    if (const void* hit = bytes.len() == 0 ? nullptr : std::memchr(bytes.data(), delim, bytes.len())) {
+      used = usize(static_cast<const u8*>(hit) - bytes.data()) + 1;
       done = true;
     } else {
       used = bytes.len();

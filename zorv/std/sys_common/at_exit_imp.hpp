@@ -19,7 +19,7 @@ namespace at_exit_imp {
 // Queues `f`; false (and `f` destroyed unrun) when the queue is closed.
 ZORV_API bool push(BoxFnOnce f);
 // Runs the passes and closes the queue. Runs once per process, through
-// `sys_common::cleanup`; a second call panics with "assertion failed: queue != DONE".
+// `rt::cleanup`; a second call panics with "assertion failed: queue != DONE".
 void cleanup();
 }  // namespace at_exit_imp
 

@@ -17,7 +17,7 @@
 
 #include "zorv/core/fmt/builders.hpp"
 #include "zorv/core/result.hpp"
-#include "zorv/std/panicking.hpp"
+#include "zorv/core/panicking.hpp"
 
 namespace zorv::sys_common::poison {
 

@@ -10,7 +10,7 @@
 #include "zorv/core/cell.hpp"
 #include "zorv/core/option.hpp"
 #include "zorv/core/str/str.hpp"
-#include "zorv/std/thread.hpp"
+#include "zorv/std/thread/handle.hpp"
 
 namespace zorv::sys_common::thread_info {
 

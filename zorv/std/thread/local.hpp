@@ -34,7 +34,7 @@
 
 #include "zorv/core/fmt/traits.hpp"
 #include "zorv/core/result.hpp"
-#include "zorv/std/sys/unix/thread_local_dtor.hpp"
+#include "zorv/std/sys_common/thread_local_dtor.hpp"
 
 namespace zorv::thread {
 
@@ -132,7 +132,7 @@ class Key {
   bool try_register_dtor() {
     switch (dtor_state_) {
       case DtorState::Unregistered:
-        sys::unix_::thread_local_dtor::register_dtor(this, &destroy_value);
+        sys_common::thread_local_dtor::register_dtor(this, &destroy_value);
         dtor_state_ = DtorState::Registered;
         return true;
       case DtorState::Registered: return true;

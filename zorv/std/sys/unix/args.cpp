@@ -9,12 +9,21 @@ namespace imp {
 
 isize ARGC = 0;
 const char* const* ARGV = nullptr;
-constinit sys_common::mutex::StaticMutex LOCK;
+constinit mutex::Mutex LOCK;
+
+// Holds LOCK for its lifetime (a plain mutex with the static initializer: nothing
+// to set up, nothing to destroy).
+struct Locked {
+  Locked() { LOCK.lock(); }
+  ~Locked() { LOCK.unlock(); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+};
 
 namespace {
 // Called by the dynamic loader before any constructor of the program runs.
 void capture_args(int argc, char** argv, char** /*envp*/) {
-  auto g = LOCK.lock();
+  Locked g;
   ARGC = isize(argc);
   ARGV = argv;
 }
@@ -26,7 +35,7 @@ void capture_args(int argc, char** argv, char** /*envp*/) {
 }  // namespace imp
 
 Vec<ffi::OsString> snapshot() {
-  auto g = imp::LOCK.lock();
+  imp::Locked g;
   usize n = imp::ARGC > 0 ? usize(imp::ARGC) : 0;
   Vec<ffi::OsString> out = Vec<ffi::OsString>::with_capacity(n);
   for (usize i = 0; i < n; ++i) {
@@ -44,7 +53,7 @@ Vec<ffi::OsString> snapshot() {
 }
 
 void cleanup() {
-  auto g = imp::LOCK.lock();
+  imp::Locked g;
   imp::ARGC = 0;
   imp::ARGV = nullptr;
 }

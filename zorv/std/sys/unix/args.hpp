@@ -8,7 +8,7 @@
 
 
 #include "zorv/std/ffi/os_str.hpp"
-#include "zorv/std/sys_common/mutex.hpp"
+#include "zorv/std/sys/unix/mutex.hpp"
 
 namespace zorv::sys::unix_::args {
 
@@ -16,7 +16,7 @@ namespace imp {
 // Guarded together by LOCK; 0 and null before capture and after cleanup.
 extern isize ARGC;
 extern const char* const* ARGV;
-extern sys_common::mutex::StaticMutex LOCK;
+extern mutex::Mutex LOCK;
 }  // namespace imp
 
 // Copies of all arguments, in order, taken under the lock. A negative count gives

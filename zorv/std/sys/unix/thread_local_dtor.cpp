@@ -2,8 +2,6 @@
 
 #include <atomic>
 
-#include "zorv/std/sys_common/thread_local_dtor.hpp"
-
 // Resolved when the library is loaded; null when the C library lacks it. Never
 // looked up by name at run time.
 extern "C" int __cxa_thread_atexit_impl(void (*dtor)(void*), void* obj, void* dso_symbol) __attribute__((weak));
@@ -14,12 +12,10 @@ namespace {
 std::atomic<bool> FORCE_FALLBACK{false};
 }
 
-void register_dtor_in(void* object, Dtor dtor, void* dso) {
-  if (&__cxa_thread_atexit_impl != nullptr && !FORCE_FALLBACK.load(std::memory_order_relaxed)) {
-    (void)__cxa_thread_atexit_impl(dtor, object, dso);
-    return;
-  }
-  sys_common::thread_local_dtor::register_dtor_fallback(object, dtor);
+bool register_dtor_in(void* object, Dtor dtor, void* dso) {
+  if (&__cxa_thread_atexit_impl == nullptr || FORCE_FALLBACK.load(std::memory_order_relaxed)) return false;
+  (void)__cxa_thread_atexit_impl(dtor, object, dso);
+  return true;
 }
 
 namespace internal {

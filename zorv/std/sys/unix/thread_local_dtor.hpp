@@ -1,5 +1,5 @@
-// Thread-exit destructors: through the C library's `__cxa_thread_atexit_impl` when it
-// has one, otherwise through the fallback list of zorv/std/sys_common/thread_local_dtor.
+// Thread-exit destructors through the C library's `__cxa_thread_atexit_impl`, when it
+// has one. zorv/std/sys_common/thread_local_dtor.hpp falls back to its own list.
 #pragma once
 
 #include "zorv/core/types.hpp"
@@ -14,12 +14,11 @@ namespace zorv::sys::unix_::thread_local_dtor {
 
 using Dtor = void (*)(void*);
 
-// Arranges for `dtor(object)` to run when the calling thread exits. `dso` names the
-// module whose code `dtor` is: the C library keeps that module loaded until the
+// Asks the C library to run `dtor(object)` when the calling thread exits; false,
+// with nothing registered, when it cannot (or the fallback is forced). `dso` names
+// the module whose code `dtor` is: the C library keeps that module loaded until the
 // destructor has run.
-ZORV_API void register_dtor_in(void* object, Dtor dtor, void* dso);
-// The same for a destructor of the calling module.
-inline void register_dtor(void* object, Dtor dtor) { register_dtor_in(object, dtor, &__dso_handle); }
+ZORV_API bool register_dtor_in(void* object, Dtor dtor, void* dso);
 
 namespace internal {
 // For tests: make every later registration take the fallback list even when the C
