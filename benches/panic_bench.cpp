@@ -5,7 +5,7 @@
 //   panic + catch_unwind through N frames (no-op hook)  vs  throw + catch through N frames
 #include <benchmark/benchmark.h>
 
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 #include "zorv/std/panic.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "zorv/std/sync/once.hpp"
-#include "zorv/std/thread.hpp"
+#include "zorv/std/thread/thread.hpp"
 #include "zorv/std/time.hpp"
 
 namespace {

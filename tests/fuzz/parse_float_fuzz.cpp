@@ -18,7 +18,7 @@
 #include <cstring>
 #include <string>
 
-#include "zorv/core/num/dec2flt/mod.hpp"
+#include "zorv/core/num/dec2flt/dec2flt.hpp"
 
 namespace {
 

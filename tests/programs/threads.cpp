@@ -4,7 +4,7 @@
 //   panics    a named and an unnamed thread panic; their joins give the payloads
 #include "zorv/prelude.hpp"
 #include "zorv/std/sys_common/thread.hpp"
-#include "zorv/std/thread.hpp"
+#include "zorv/std/thread/thread.hpp"
 
 int run() {
   zorv::env::Args args = zorv::env::args();

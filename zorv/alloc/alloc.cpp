@@ -19,7 +19,7 @@ fmt::Result Global::fmt_debug(fmt::Formatter& f) const { return f.write_str("Glo
 
 void handle_alloc_error(Layout layout) { __zorv_alloc_error_handler(layout.size_, layout.align_); }
 
-void box_free(void* ptr, const DynMeta& meta) {
+void box_free(void* ptr, const any::DynMeta& meta) {
   if (meta.size != 0) __zorv_dealloc(ptr, meta.size, meta.align);
 }
 

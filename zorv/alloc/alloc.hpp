@@ -3,9 +3,10 @@
 // `handle_alloc_error`, which ends the process when an infallible allocation fails.
 #pragma once
 
+#include "zorv/core/any.hpp"
 #include "zorv/core/fmt/builders.hpp"
 #include "zorv/core/fmt/num.hpp"
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 
 namespace zorv::alloc {
 
@@ -67,23 +68,9 @@ struct Global {
   ZORV_API fmt::Result fmt_debug(fmt::Formatter& f) const;  // "Global"
 };
 
-// The destructor, size and alignment of a type-erased heap object; every table of
-// operations of a boxed object starts with these.
-struct DynMeta {
-  void (*drop)(void* object);
-  usize size;
-  usize align;
-
-  // The record of a concrete type T.
-  template <class T>
-  static constexpr DynMeta of() {
-    return {[](void* o) { static_cast<T*>(o)->~T(); }, sizeof(T), alignof(T)};
-  }
-};
-
 // Frees the block of a boxed object (its destructor has run): objects of size zero
 // own no block.
-ZORV_API void box_free(void* ptr, const DynMeta& meta);
+ZORV_API void box_free(void* ptr, const any::DynMeta& meta);
 
 }  // namespace zorv::alloc
 

@@ -1,8 +1,7 @@
 // Owned heap objects.
 //
 // `Box<T>`: one T on the library's heap, owned uniquely, freed with its exact
-// layout. `BoxFnOnce`: a type-erased callable that runs at most once (object
-// pointer plus a table of operations: destructor, size, alignment, call).
+// layout. Type-erased owned objects are `alloc::DynBox` (zorv/alloc/dyn_box.hpp).
 #pragma once
 
 #include <type_traits>
@@ -82,60 +81,5 @@ struct Debug<Box<T>> {
   static Result fmt(const Box<T>& b, Formatter& f) { return Debug<T>::fmt(*b, f); }
 };
 }  // namespace fmt
-
-// The operations table of a boxed run-once callable.
-struct FnOnceVTable {
-  alloc::DynMeta meta;
-  void (*call_once)(void* object);
-};
-
-class BoxFnOnce {
- public:
-  template <class F>
-    requires std::is_invocable_v<F&>
-  explicit BoxFnOnce(F f) : obj_(Box<F>(std::move(f)).into_raw()), vt_(&VTABLE<F>) {}
-  BoxFnOnce(BoxFnOnce&& o) noexcept : obj_(o.obj_), vt_(o.vt_) { o.obj_ = nullptr; }
-  BoxFnOnce& operator=(BoxFnOnce&& o) noexcept {
-    if (this != &o) {
-      reset();
-      obj_ = o.obj_;
-      vt_ = o.vt_;
-      o.obj_ = nullptr;
-    }
-    return *this;
-  }
-  ~BoxFnOnce() { reset(); }
-
-  // Runs the callable, then destroys it and frees its block (also when a panic
-  // unwinds out of the call).
-  void call_once() && {
-    struct Free {
-      void* o;
-      const FnOnceVTable* vt;
-      ~Free() {
-        vt->meta.drop(o);
-        alloc::box_free(o, vt->meta);
-      }
-    } free{obj_, vt_};
-    obj_ = nullptr;
-    free.vt->call_once(free.o);
-  }
-  const FnOnceVTable* vtable() const { return vt_; }
-
- private:
-  template <class F>
-  static constexpr FnOnceVTable VTABLE = {
-      alloc::DynMeta::of<F>(),
-      [](void* o) { (*static_cast<F*>(o))(); }};
-  void reset() {
-    if (obj_ != nullptr) {
-      vt_->meta.drop(obj_);
-      alloc::box_free(obj_, vt_->meta);
-      obj_ = nullptr;
-    }
-  }
-  void* obj_;
-  const FnOnceVTable* vt_;
-};
 
 }  // namespace zorv

@@ -17,105 +17,60 @@
 #include <type_traits>
 #include <utility>
 
-#include "zorv/alloc/boxed.hpp"
+#include "zorv/alloc/dyn_box.hpp"
 #include "zorv/core/panic/box_me_up.hpp"
 #include "zorv/core/result.hpp"
 
 namespace zorv {
 
 namespace internal {
-// Types whose objects need no storage of their own: a box of one points at a shared
-// static instance and owns no block.
 template <class T>
-inline constexpr bool kBlockless = std::is_empty_v<T> && std::is_trivially_destructible_v<T> &&
-                                   std::is_trivially_default_constructible_v<T>;
-template <class T>
-inline T BLOCKLESS_INSTANCE{};
-
-template <class T>
-inline constexpr panic::AnyVTable ANY_VTABLE = {
-    [](void* p) { static_cast<T*>(p)->~T(); },
-    kBlockless<T> ? 0 : sizeof(T),
-    alignof(T),
-    any::type_id<T>(),
-};
+inline constexpr panic::AnyVTable ANY_VTABLE = {any::DynMeta::of<T>(), any::type_id<T>()};
 }  // namespace internal
 
 class BoxAny {
+  using Inner = alloc::DynBox<panic::AnyVTable>;
+
  public:
   // A box holding `value` (moved to a new heap block). Allocation failure ends the
   // process (alloc::handle_alloc_error).
   template <class T>
     requires(!std::is_same_v<std::remove_cvref_t<T>, BoxAny> && !std::is_reference_v<T>)
-  explicit BoxAny(T value) : raw_{nullptr, &internal::ANY_VTABLE<T>} {
-    if constexpr (internal::kBlockless<T>) {
-      raw_.data = &internal::BLOCKLESS_INSTANCE<T>;
-    } else {
-      raw_.data = Box<T>(std::move(value)).into_raw();
-    }
-  }
+  explicit BoxAny(T value) : box_(Inner::make(std::move(value), &internal::ANY_VTABLE<T>)) {}
   // Takes ownership of a raw box (from `into_raw`, or from the panic machinery).
-  static BoxAny from_raw(panic::RawBoxAny raw) { return BoxAny(raw); }
-
-  BoxAny(BoxAny&& o) noexcept : raw_(o.raw_) { o.raw_ = {}; }
-  BoxAny& operator=(BoxAny&& o) noexcept {
-    if (this != &o) {
-      reset();
-      raw_ = o.raw_;
-      o.raw_ = {};
-    }
-    return *this;
-  }
-  BoxAny(const BoxAny&) = delete;
-  BoxAny& operator=(const BoxAny&) = delete;
-  ~BoxAny() { reset(); }
+  static BoxAny from_raw(panic::RawBoxAny raw) { return BoxAny(Inner::from_raw(raw.data, raw.vtable)); }
 
   // The type of the held object (TypeId{0} for an empty box).
-  any::TypeId type_id() const { return raw_.as_any().type; }
+  any::TypeId type_id() const { return as_any().type; }
   template <class T>
   bool is() const {
-    return raw_.vtable != nullptr && raw_.vtable->type_id == any::type_id<T>();
+    return box_.vtable() != nullptr && box_.vtable()->type_id == any::type_id<T>();
   }
   // The object as a T, or null if it is not one.
   template <class T>
   T* downcast_ref() const {
-    return is<T>() ? static_cast<T*>(raw_.data) : nullptr;
+    return is<T>() ? static_cast<T*>(box_.object()) : nullptr;
   }
   // The object as a Box<T>, or this box back (as the error) if it is not a T.
   template <class T>
   Result<Box<T>, BoxAny> downcast() && {
     if (!is<T>()) return Err(std::move(*this));
-    if constexpr (internal::kBlockless<T>) {
-      raw_ = {};
-      return Ok(Box<T>(T{}));
-    } else {
-      T* p = static_cast<T*>(raw_.data);
-      raw_ = {};
-      return Ok(Box<T>::from_raw(p));
-    }
+    return Ok(std::move(box_).template into_box<T>());
   }
   // A borrowed view of the object.
-  any::AnyRef as_any() const { return raw_.as_any(); }
+  any::AnyRef as_any() const { return raw().as_any(); }
   // Gives up ownership; `from_raw` takes it back.
   panic::RawBoxAny into_raw() && {
-    panic::RawBoxAny r = raw_;
-    raw_ = {};
-    return r;
+    auto r = std::move(box_).into_raw();
+    return {r.object, r.vtable};
   }
 
   fmt::Result fmt_debug(fmt::Formatter& f) const { return f.write_str("Any { .. }"); }
 
  private:
-  explicit BoxAny(panic::RawBoxAny raw) : raw_(raw) {}
-  void reset() {
-    if (raw_.vtable != nullptr) {
-      panic::RawBoxAny r = raw_;
-      raw_ = {};
-      r.vtable->drop(r.data);
-      if (r.vtable->size != 0) __zorv_dealloc(r.data, r.vtable->size, r.vtable->align);
-    }
-  }
-  panic::RawBoxAny raw_;
+  explicit BoxAny(Inner box) : box_(std::move(box)) {}
+  panic::RawBoxAny raw() const { return {box_.object(), box_.vtable()}; }
+  Inner box_;
 };
 
 }  // namespace zorv

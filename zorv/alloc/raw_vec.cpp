@@ -1,6 +1,6 @@
 #include "zorv/alloc/raw_vec.hpp"
 
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 
 namespace zorv::raw_vec {
 

@@ -3,6 +3,8 @@
 // cast back to its concrete type.
 #pragma once
 
+#include <type_traits>
+
 #include "zorv/core/types.hpp"
 
 namespace zorv::any {
@@ -44,6 +46,31 @@ struct AnyRef {
   template <class T>
   constexpr const T* downcast_ref() const {
     return is<T>() ? static_cast<const T*>(value) : nullptr;
+  }
+};
+
+namespace internal {
+// Types whose objects need no storage of their own: an owned one points at a shared
+// static instance and owns no block.
+template <class T>
+inline constexpr bool BLOCKLESS = std::is_empty_v<T> && std::is_trivially_destructible_v<T> &&
+                                  std::is_trivially_default_constructible_v<T>;
+template <class T>
+inline T BLOCKLESS_INSTANCE{};
+}  // namespace internal
+
+// The destructor, size and alignment of a type-erased object: the head of every
+// table of operations of an owned one (alloc::DynBox). Size 0: the type's objects
+// own no heap block.
+struct DynMeta {
+  void (*drop)(void* object);
+  usize size;
+  usize align;
+
+  // The record of a concrete type T.
+  template <class T>
+  static constexpr DynMeta of() {
+    return {[](void* o) { static_cast<T*>(o)->~T(); }, internal::BLOCKLESS<T> ? 0 : sizeof(T), alignof(T)};
   }
 };
 

@@ -37,12 +37,12 @@ class Option {
   constexpr Option(SomeTag<U>&& s) : some_(true) {
     new (&val_) T(std::move(s.value));
   }
-  static constexpr bool kTrivial = std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>;
-  constexpr Option(const Option&) requires kTrivial = default;
-  constexpr Option(Option&&) requires kTrivial = default;
-  constexpr Option& operator=(const Option&) requires kTrivial = default;
-  constexpr Option& operator=(Option&&) requires kTrivial = default;
-  constexpr ~Option() requires kTrivial = default;
+  static constexpr bool TRIVIAL = std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>;
+  constexpr Option(const Option&) requires TRIVIAL = default;
+  constexpr Option(Option&&) requires TRIVIAL = default;
+  constexpr Option& operator=(const Option&) requires TRIVIAL = default;
+  constexpr Option& operator=(Option&&) requires TRIVIAL = default;
+  constexpr ~Option() requires TRIVIAL = default;
 
   constexpr Option(const Option& o) : some_(o.some_) {
     if (some_) new (&val_) T(o.val_);

@@ -4,7 +4,7 @@
 
 #include "zorv/core/fmt/builders.hpp"
 #include "zorv/core/fmt/num.hpp"
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 #include "zorv/core/panic/panic_info.hpp"
 
 namespace zorv {

@@ -1,7 +1,7 @@
 // The low layer of the panic entry points: they need no heap and no operating
 // system, build a `PanicInfo` and hand it to `zorv_begin_unwind`, the handler of
 // the upper layer. Each takes the location of the panic site; the inline wrappers
-// and macros in zorv/core/panic.hpp supply the caller's position.
+// and macros in zorv/core/panic/panic.hpp supply the caller's position.
 #pragma once
 
 #include <atomic>

@@ -53,14 +53,14 @@ class [[nodiscard]] Result {
   constexpr Result(ErrTag<U>&& e) : ok_(false) {
     new (&err_) E(std::move(e.value));
   }
-  static constexpr bool kTrivial = std::is_trivially_copyable_v<T> && std::is_trivially_copyable_v<E> &&
+  static constexpr bool TRIVIAL = std::is_trivially_copyable_v<T> && std::is_trivially_copyable_v<E> &&
                                    std::is_trivially_destructible_v<T> && std::is_trivially_destructible_v<E>;
   // Trivially copyable when both sides are, so small results travel in registers.
-  constexpr Result(const Result&) requires kTrivial = default;
-  constexpr Result(Result&&) requires kTrivial = default;
-  constexpr Result& operator=(const Result&) requires kTrivial = default;
-  constexpr Result& operator=(Result&&) requires kTrivial = default;
-  constexpr ~Result() requires kTrivial = default;
+  constexpr Result(const Result&) requires TRIVIAL = default;
+  constexpr Result(Result&&) requires TRIVIAL = default;
+  constexpr Result& operator=(const Result&) requires TRIVIAL = default;
+  constexpr Result& operator=(Result&&) requires TRIVIAL = default;
+  constexpr ~Result() requires TRIVIAL = default;
 
   constexpr Result(const Result& o) : ok_(o.ok_) {
     if (ok_) new (&val_) T(o.val_);

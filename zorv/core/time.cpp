@@ -2,7 +2,7 @@
 
 namespace zorv::time {
 
-namespace detail {
+namespace internal {
 void duration_add_overflow() { panicking::panic("overflow when adding durations", panic::Location::caller()); }
 void duration_sub_overflow() { panicking::panic("overflow when subtracting durations", panic::Location::caller()); }
 void duration_mul_overflow() {
@@ -11,7 +11,7 @@ void duration_mul_overflow() {
 void duration_div_by_zero() {
   panicking::panic("divide by zero error when dividing duration by scalar", panic::Location::caller());
 }
-}  // namespace detail
+}  // namespace internal
 
 namespace {
 

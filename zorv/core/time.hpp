@@ -28,13 +28,13 @@
 
 namespace zorv::time {
 
-namespace detail {
+namespace internal {
 // The operator panics, out of line so that they report this library's position.
 [[noreturn]] ZORV_API void duration_add_overflow();
 [[noreturn]] ZORV_API void duration_sub_overflow();
 [[noreturn]] ZORV_API void duration_mul_overflow();
 [[noreturn]] ZORV_API void duration_div_by_zero();
-}  // namespace detail
+}  // namespace internal
 
 class Duration {
  public:
@@ -111,22 +111,22 @@ class Duration {
 
   friend Duration operator+(Duration a, Duration b) {
     Option<Duration> r = a.checked_add(b);
-    if (r.is_none()) detail::duration_add_overflow();
+    if (r.is_none()) internal::duration_add_overflow();
     return *r;
   }
   friend Duration operator-(Duration a, Duration b) {
     Option<Duration> r = a.checked_sub(b);
-    if (r.is_none()) detail::duration_sub_overflow();
+    if (r.is_none()) internal::duration_sub_overflow();
     return *r;
   }
   friend Duration operator*(Duration a, u32 k) {
     Option<Duration> r = a.checked_mul(k);
-    if (r.is_none()) detail::duration_mul_overflow();
+    if (r.is_none()) internal::duration_mul_overflow();
     return *r;
   }
   friend Duration operator*(u32 k, Duration a) { return a * k; }
   friend Duration operator/(Duration a, u32 k) {
-    if (k == 0) detail::duration_div_by_zero();
+    if (k == 0) internal::duration_div_by_zero();
     return *a.checked_div(k);
   }
   Duration& operator+=(Duration b) { return *this = *this + b; }

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 #include "zorv/std/process.hpp"
 #include "zorv/std/sys_common/util.hpp"
 

@@ -14,8 +14,7 @@ struct StringError {
 }  // namespace
 
 BoxError BoxError::from(String message) {
-  StringError* p = Box<StringError>(StringError{std::move(message)}).into_raw();
-  return BoxError(p, &internal::VTABLE<StringError>);
+  return BoxError::from(StringError{std::move(message)});
 }
 
 }  // namespace zorv::error

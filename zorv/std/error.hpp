@@ -33,7 +33,7 @@
 #include <iterator>
 #include <type_traits>
 
-#include "zorv/alloc/boxed.hpp"
+#include "zorv/alloc/dyn_box.hpp"
 #include "zorv/alloc/string.hpp"
 #include "zorv/core/any.hpp"
 
@@ -55,7 +55,7 @@ concept Error = fmt::Implements<fmt::Display, T> && fmt::Implements<fmt::Debug, 
 // order after the object's destructor and size (for freeing a boxed one) and its two
 // formatting operations.
 struct ErrorVTable {
-  alloc::DynMeta meta;
+  any::DynMeta meta;
   fmt::FmtFn display;
   fmt::FmtFn debug;
   Option<DynError> (*source)(const void* self);
@@ -93,7 +93,7 @@ Option<DynError> cause_of(const void* p);
 
 template <class T>
 inline constexpr ErrorVTable VTABLE = {
-    alloc::DynMeta::of<T>(),
+    any::DynMeta::of<T>(),
     &fmt::internal::erased<fmt::Display, T>,
     &fmt::internal::erased<fmt::Debug, T>,
     &source_of<T>,
@@ -155,6 +155,8 @@ class DynError {
 // An owned error of any type on the library's heap. Moving it moves the ownership;
 // destroying it destroys the error and frees its block.
 class BoxError {
+  using Inner = alloc::DynBox<ErrorVTable>;
+
  public:
   // Boxes an error value.
   template <class T>
@@ -162,8 +164,7 @@ class BoxError {
              !std::is_convertible_v<const std::remove_cvref_t<T>&, Str> && Error<std::remove_cvref_t<T>>)
   static BoxError from(T&& error) {
     using U = std::remove_cvref_t<T>;
-    U* p = Box<U>(std::forward<T>(error)).into_raw();
-    return BoxError(p, &internal::VTABLE<U>);
+    return BoxError(Inner::make(U(std::forward<T>(error)), &internal::VTABLE<U>));
   }
   // The string error holding `message`.
   ZORV_API static BoxError from(String message);
@@ -172,23 +173,9 @@ class BoxError {
   static BoxError from(BoxError&& b) { return std::move(b); }
 
   // Takes ownership of an object allocated with the size and alignment in `vt`.
-  static BoxError from_raw(void* obj, const ErrorVTable* vt) { return BoxError(obj, vt); }
+  static BoxError from_raw(void* obj, const ErrorVTable* vt) { return BoxError(Inner::from_raw(obj, vt)); }
 
-  BoxError(BoxError&& o) noexcept : obj_(o.obj_), vt_(o.vt_) { o.obj_ = nullptr; }
-  BoxError& operator=(BoxError&& o) noexcept {
-    if (this != &o) {
-      reset();
-      obj_ = o.obj_;
-      vt_ = o.vt_;
-      o.obj_ = nullptr;
-    }
-    return *this;
-  }
-  BoxError(const BoxError&) = delete;
-  BoxError& operator=(const BoxError&) = delete;
-  ~BoxError() { reset(); }
-
-  DynError as_ref() const { return DynError(obj_, vt_); }
+  DynError as_ref() const { return DynError(box_.object(), box_.vtable()); }
   operator DynError() const { return as_ref(); }
 
   // The operations of `DynError`, on the boxed error.
@@ -207,31 +194,21 @@ class BoxError {
   }
   template <class T>
   T* downcast_mut() {
-    return is<T>() ? static_cast<T*>(obj_) : nullptr;
+    return is<T>() ? static_cast<T*>(box_.object()) : nullptr;
   }
   // The error as a `Box<T>` when it is a T; otherwise this box back as the error.
   template <class T>
   zorv::Result<Box<T>, BoxError> downcast() && {
     if (!is<T>()) return Err(std::move(*this));
-    T* p = static_cast<T*>(obj_);
-    obj_ = nullptr;
-    return Ok(Box<T>::from_raw(p));
+    return Ok(std::move(box_).template into_box<T>());
   }
 
-  fmt::Result fmt_display(fmt::Formatter& f) const { return vt_->display(obj_, f); }
-  fmt::Result fmt_debug(fmt::Formatter& f) const { return vt_->debug(obj_, f); }
+  fmt::Result fmt_display(fmt::Formatter& f) const { return as_ref().fmt_display(f); }
+  fmt::Result fmt_debug(fmt::Formatter& f) const { return as_ref().fmt_debug(f); }
 
  private:
-  BoxError(void* obj, const ErrorVTable* vt) : obj_(obj), vt_(vt) {}
-  void reset() {
-    if (obj_ != nullptr) {
-      vt_->meta.drop(obj_);
-      alloc::box_free(obj_, vt_->meta);
-      obj_ = nullptr;
-    }
-  }
-  void* obj_;
-  const ErrorVTable* vt_;
+  explicit BoxError(Inner box) : box_(std::move(box)) {}
+  Inner box_;
 };
 
 // An iterator over an error and its sources. `next()` returns the current error and

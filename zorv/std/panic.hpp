@@ -20,7 +20,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "zorv/alloc/boxed.hpp"
+#include "zorv/alloc/dyn_box.hpp"
 #include "zorv/std/panicking.hpp"
 
 namespace zorv::panic {
@@ -29,7 +29,7 @@ using zorv::BoxAny;
 
 // The operations table of a boxed hook.
 struct HookVTable {
-  alloc::DynMeta meta;
+  any::DynMeta meta;
   void (*call)(const void* object, const PanicInfo& info);
 };
 
@@ -37,49 +37,26 @@ struct HookVTable {
 // is called from every panicking thread, possibly by several at once, so it must be
 // safe to call concurrently.
 class Hook {
+  using Inner = alloc::DynBox<HookVTable>;
+
  public:
   template <class F>
     requires(!std::is_same_v<std::remove_cvref_t<F>, Hook> && std::is_invocable_v<const F&, const PanicInfo&>)
-  explicit Hook(F f) : obj_(Box<F>(std::move(f)).into_raw()), vt_(&VTABLE<F>) {}
+  explicit Hook(F f) : box_(Inner::make(std::move(f), &VTABLE<F>)) {}
   // Takes ownership of the raw parts from `into_raw`.
-  static Hook from_raw(void* object, const HookVTable* vtable) { return Hook(object, vtable); }
-  Hook(Hook&& o) noexcept : obj_(o.obj_), vt_(o.vt_) { o.vt_ = nullptr; }
-  Hook& operator=(Hook&& o) noexcept {
-    if (this != &o) {
-      reset();
-      obj_ = o.obj_;
-      vt_ = o.vt_;
-      o.vt_ = nullptr;
-    }
-    return *this;
-  }
-  Hook(const Hook&) = delete;
-  Hook& operator=(const Hook&) = delete;
-  ~Hook() { reset(); }
+  static Hook from_raw(Inner::Raw raw) { return Hook(Inner::from_raw(raw.object, raw.vtable)); }
 
-  void operator()(const PanicInfo& info) const { vt_->call(obj_, info); }
+  void operator()(const PanicInfo& info) const { box_.vtable()->call(box_.object(), info); }
   // Gives up ownership: the object and the table.
-  std::pair<void*, const HookVTable*> into_raw() && {
-    std::pair<void*, const HookVTable*> r{obj_, vt_};
-    vt_ = nullptr;
-    return r;
-  }
+  Inner::Raw into_raw() && { return std::move(box_).into_raw(); }
 
  private:
-  Hook(void* object, const HookVTable* vtable) : obj_(object), vt_(vtable) {}
+  explicit Hook(Inner box) : box_(std::move(box)) {}
   template <class F>
   static constexpr HookVTable VTABLE = {
-      alloc::DynMeta::of<F>(),
+      any::DynMeta::of<F>(),
       [](const void* o, const PanicInfo& info) { (*static_cast<const F*>(o))(info); }};
-  void reset() {
-    if (vt_ != nullptr) {
-      vt_->meta.drop(obj_);
-      alloc::box_free(obj_, vt_->meta);
-      vt_ = nullptr;
-    }
-  }
-  void* obj_;
-  const HookVTable* vt_;
+  Inner box_;
 };
 
 // Installs `hook` for every thread; the previous custom hook is destroyed after the

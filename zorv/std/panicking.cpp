@@ -6,7 +6,7 @@
 
 #include "zorv/alloc/fmt.hpp"
 #include "zorv/alloc/string.hpp"
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 #include "zorv/panic_unwind/gcc.hpp"
 #include "zorv/std/io/stdio.hpp"
 #include "zorv/std/panic.hpp"
@@ -53,10 +53,8 @@ namespace {
 
 // The custom hook's object and table; a null table means the default hook. Read
 // under HOOK_LOCK's read side by panicking threads, changed under its write side.
-struct HookSlot {
-  void* object;
-  const panic::HookVTable* vtable;
-};
+// The custom hook in raw form (null table: none installed).
+using HookSlot = alloc::DynBox<panic::HookVTable>::Raw;
 HookSlot HOOK{nullptr, nullptr};
 constinit sys::unix_::rwlock::RWLock HOOK_LOCK;
 
@@ -278,14 +276,14 @@ namespace zorv::panic {
 
 void set_hook(Hook hook) {
   if (thread::panicking()) panicking::panic("cannot modify the panic hook from a panicking thread", Location::caller());
-  auto [object, vtable] = std::move(hook).into_raw();
+  panicking::HookSlot slot = std::move(hook).into_raw();
   panicking::HOOK_LOCK.write();
   panicking::HookSlot old = panicking::HOOK;
-  panicking::HOOK = {object, vtable};
+  panicking::HOOK = slot;
   panicking::HOOK_LOCK.write_unlock();
   // The old hook is destroyed outside the lock: its destructor may take time or
   // touch the hook itself.
-  if (old.vtable != nullptr) (void)Hook::from_raw(old.object, old.vtable);
+  if (old.vtable != nullptr) (void)Hook::from_raw(old);
 }
 
 Hook take_hook() {
@@ -295,7 +293,7 @@ Hook take_hook() {
   panicking::HOOK = {nullptr, nullptr};
   panicking::HOOK_LOCK.write_unlock();
   if (old.vtable == nullptr) return Hook([](const PanicInfo& info) { panicking::default_hook(info); });
-  return Hook::from_raw(old.object, old.vtable);
+  return Hook::from_raw(old);
 }
 
 }  // namespace zorv::panic

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "zorv/std/sys/unix/mod.hpp"
+#include "zorv/std/sys/unix/init.hpp"
 #include "zorv/std/rt.hpp"
 
 namespace zorv::process {

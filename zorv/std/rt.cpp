@@ -3,7 +3,7 @@
 #include "zorv/std/panicking.hpp"
 #include "zorv/std/sync/once.hpp"
 #include "zorv/std/sys/unix/args.hpp"
-#include "zorv/std/sys/unix/mod.hpp"
+#include "zorv/std/sys/unix/init.hpp"
 #include "zorv/std/sys/unix/stack_overflow.hpp"
 #include "zorv/std/sys_common/at_exit_imp.hpp"
 #include "zorv/std/sys_common/thread_info.hpp"

@@ -5,13 +5,13 @@
 
 namespace zorv::time {
 
-namespace detail {
+namespace internal {
 void instant_later_than_self() { panicking::panic("supplied instant is later than self", panic::Location::caller()); }
 void add_overflow_instant() { panicking::panic("overflow when adding duration to instant", panic::Location::caller()); }
 void sub_overflow_instant() {
   panicking::panic("overflow when subtracting duration from instant", panic::Location::caller());
 }
-}  // namespace detail
+}  // namespace internal
 
 Instant Instant::now() { return Instant(sys::unix_::time::inner::Instant::now()); }
 

@@ -21,12 +21,12 @@
 
 namespace zorv::time {
 
-namespace detail {
+namespace internal {
 // The clock panics, out of line so that they report this library's position.
 [[noreturn]] ZORV_API void instant_later_than_self();
 [[noreturn]] ZORV_API void add_overflow_instant();
 [[noreturn]] ZORV_API void sub_overflow_instant();
-}  // namespace detail
+}  // namespace internal
 
 class Instant {
  public:
@@ -36,7 +36,7 @@ class Instant {
   // later than self.
   Duration duration_since(Instant earlier) const {
     Option<Duration> r = checked_duration_since(earlier);
-    if (r.is_none()) detail::instant_later_than_self();
+    if (r.is_none()) internal::instant_later_than_self();
     return *r;
   }
   Option<Duration> checked_duration_since(Instant earlier) const { return inner_.checked_sub_instant(earlier.inner_); }
@@ -59,12 +59,12 @@ class Instant {
 
   friend Instant operator+(Instant a, Duration d) {
     Option<Instant> r = a.checked_add(d);
-    if (r.is_none()) detail::add_overflow_instant();
+    if (r.is_none()) internal::add_overflow_instant();
     return *r;
   }
   friend Instant operator-(Instant a, Duration d) {
     Option<Instant> r = a.checked_sub(d);
-    if (r.is_none()) detail::sub_overflow_instant();
+    if (r.is_none()) internal::sub_overflow_instant();
     return *r;
   }
   friend Duration operator-(Instant a, Instant b) { return a.duration_since(b); }
@@ -130,12 +130,12 @@ class SystemTime {
 
   friend SystemTime operator+(SystemTime a, Duration d) {
     Option<SystemTime> r = a.checked_add(d);
-    if (r.is_none()) detail::add_overflow_instant();
+    if (r.is_none()) internal::add_overflow_instant();
     return *r;
   }
   friend SystemTime operator-(SystemTime a, Duration d) {
     Option<SystemTime> r = a.checked_sub(d);
-    if (r.is_none()) detail::sub_overflow_instant();
+    if (r.is_none()) internal::sub_overflow_instant();
     return *r;
   }
   SystemTime& operator+=(Duration d) { return *this = *this + d; }

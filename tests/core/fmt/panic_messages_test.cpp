@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/core/fmt/test_sink.hpp"
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "zorv/prelude.hpp"
 #include "zorv/std/io/stdio.hpp"
-#include "zorv/std/thread.hpp"
+#include "zorv/std/thread/thread.hpp"
 
 namespace {
 using Sink = zorv::io::LocalStream;

@@ -13,7 +13,7 @@
 
 #include "zorv/alloc/fmt.hpp"
 #include "zorv/alloc/slice/merge_sort.hpp"
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 #include "zorv/core/slice/sort.hpp"
 #include "zorv/std/sync/mutex.hpp"
 #include "zorv/std/sync/once.hpp"

@@ -15,7 +15,7 @@
 #include "zorv/std/sys_common/thread.hpp"
 #include "zorv/std/sys_common/thread_info.hpp"
 #include "zorv/std/sys_common/thread_parker.hpp"
-#include "zorv/std/thread.hpp"
+#include "zorv/std/thread/thread.hpp"
 
 using zorv::String;
 using zorv::time::Duration;

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "zorv/core/fmt/traits.hpp"
-#include "zorv/core/slice.hpp"
+#include "zorv/core/slice/slice.hpp"
 
 namespace zorv::char_ {
 

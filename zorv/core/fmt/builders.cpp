@@ -1,6 +1,6 @@
 #include "zorv/core/fmt/builders.hpp"
 
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 
 namespace zorv::fmt {
 

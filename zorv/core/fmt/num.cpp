@@ -1,7 +1,7 @@
 #include "zorv/core/fmt/num.hpp"
 
 #include "zorv/core/num/flt2dec/formatted.hpp"
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 
 namespace zorv::fmt::num {
 

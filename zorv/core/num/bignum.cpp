@@ -4,7 +4,7 @@
 
 #include <bit>
 
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 
 namespace zorv::num::bignum {
 

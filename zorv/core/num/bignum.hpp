@@ -20,7 +20,7 @@
 
 #include "zorv/core/fmt/traits.hpp"
 #include "zorv/core/panicking.hpp"
-#include "zorv/core/slice.hpp"
+#include "zorv/core/slice/slice.hpp"
 
 namespace zorv::num::bignum {
 

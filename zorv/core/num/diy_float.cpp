@@ -2,7 +2,7 @@
 
 #include "zorv/core/fmt/builders.hpp"
 #include "zorv/core/fmt/num.hpp"
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 
 namespace zorv::num::diy_float {
 

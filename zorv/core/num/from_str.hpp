@@ -13,7 +13,7 @@
 //   or NegOverflow. Other radixes: `num::from_str_radix<T>(text, radix)`.
 // - `NonZero<T>`: as T, then kind Zero for the value 0.
 // - `float` and `double`: correctly rounded decimals and the names "inf",
-//   "infinity" and "nan" in any case, by zorv/core/num/dec2flt/mod.hpp;
+//   "infinity" and "nan" in any case, by zorv/core/num/dec2flt/dec2flt.hpp;
 //   `ParseFloatError` (Empty or Invalid).
 // - `bool`: exactly "true" or "false"; `char32_t`: exactly one character.
 //
@@ -28,7 +28,7 @@
 #pragma once
 
 #include "zorv/core/num/bool_char_parse.hpp"
-#include "zorv/core/num/dec2flt/mod.hpp"
+#include "zorv/core/num/dec2flt/dec2flt.hpp"
 #include "zorv/core/num/int_parse.hpp"
 #include "zorv/core/num/nonzero.hpp"
 

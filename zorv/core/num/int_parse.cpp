@@ -1,7 +1,7 @@
 #include "zorv/core/num/int_parse.hpp"
 
 #include "zorv/core/num/ascii_digits.hpp"
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 
 namespace zorv::num::internal {
 

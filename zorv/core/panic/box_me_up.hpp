@@ -15,9 +15,7 @@ namespace zorv::panic {
 // The operations of an owned type-erased object: its destructor, the size and
 // alignment of its heap block (size 0: the object owns no block), and its type.
 struct AnyVTable {
-  void (*drop)(void* object);
-  usize size;
-  usize align;
+  any::DynMeta meta;
   any::TypeId type_id;
 };
 

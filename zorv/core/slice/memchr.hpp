@@ -9,7 +9,7 @@
 #pragma once
 
 #include "zorv/core/option.hpp"
-#include "zorv/core/slice.hpp"
+#include "zorv/core/slice/slice.hpp"
 
 namespace zorv::slice::memchr {
 

@@ -27,7 +27,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "zorv/core/slice.hpp"
+#include "zorv/core/slice/slice.hpp"
 
 namespace zorv::slice {
 

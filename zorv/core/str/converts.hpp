@@ -7,7 +7,7 @@
 // Validation is O(n) and allocation-free; ASCII runs go 64 bytes per step.
 #pragma once
 
-#include "zorv/core/slice.hpp"
+#include "zorv/core/slice/slice.hpp"
 #include "zorv/core/str/validations.hpp"
 
 namespace zorv::str {

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "zorv/core/fmt/traits.hpp"
-#include "zorv/core/slice.hpp"
+#include "zorv/core/slice/slice.hpp"
 #include "zorv/core/str/iter_range.hpp"
 
 namespace zorv::str::lossy {

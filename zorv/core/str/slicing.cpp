@@ -1,7 +1,7 @@
 #include "zorv/core/str/slicing.hpp"
 
 #include "zorv/core/fmt/num.hpp"
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 #include "zorv/core/str/internal_fmt.hpp"
 
 namespace zorv::str {

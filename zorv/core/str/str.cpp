@@ -3,11 +3,11 @@
 namespace zorv::str {
 
 namespace {
-constexpr u64 kLsb = 0x0101010101010101ull;
+constexpr u64 LSB = 0x0101010101010101ull;
 
 // Number of bytes in the word that are not of the form 0b10xxxxxx.
 inline usize non_continuation_bytes(u64 w) {
-  u64 cont = (w & ~(w << 1)) & (kLsb << 7);  // bit 7 set, bit 6 clear
+  u64 cont = (w & ~(w << 1)) & (LSB << 7);  // bit 7 set, bit 6 clear
   return 8 - usize(__builtin_popcountll(cont));
 }
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include "zorv/core/fmt/formatter.hpp"
 #include "zorv/core/result.hpp"
-#include "zorv/panic_unwind/dwarf/mod.hpp"
+#include "zorv/panic_unwind/dwarf/dwarf_reader.hpp"
 
 namespace zorv::panic_unwind::dwarf::eh {
 

@@ -3,7 +3,7 @@
 #include "zorv/alloc/fmt.hpp"
 #include "zorv/core/char/ascii.hpp"
 #include "zorv/core/fmt/builders.hpp"
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 #include "zorv/core/slice/memchr.hpp"
 #include "zorv/core/str/converts.hpp"
 

@@ -10,7 +10,7 @@
 // `by_ref()`) and takes ownership of one passed as an rvalue.
 #pragma once
 
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 #include "zorv/std/io/traits.hpp"
 
 namespace zorv::io {

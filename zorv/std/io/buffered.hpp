@@ -22,7 +22,7 @@
 // shared library; only the copy into a buffer that has room is inlined.
 #pragma once
 
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 #include "zorv/std/io/traits.hpp"
 
 namespace zorv::io {

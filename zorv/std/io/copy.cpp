@@ -1,6 +1,6 @@
 #include "zorv/std/io/copy.hpp"
 
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 
 namespace zorv::io {
 

@@ -1,6 +1,6 @@
 #include "zorv/std/io/io_slice.hpp"
 
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 
 namespace zorv::io {
 

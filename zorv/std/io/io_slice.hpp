@@ -13,7 +13,7 @@
 #include <sys/uio.h>
 
 #include "zorv/core/fmt/builders.hpp"
-#include "zorv/core/slice.hpp"
+#include "zorv/core/slice/slice.hpp"
 #include "zorv/core/str/str.hpp"
 
 namespace zorv::io {

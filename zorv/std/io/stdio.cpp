@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 #include "zorv/std/io/print.hpp"
 #include "zorv/std/lazy.hpp"
 #include "zorv/std/sys_common/at_exit_imp.hpp"

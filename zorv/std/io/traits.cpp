@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 #include "zorv/core/str/validations.hpp"
 
 namespace zorv::io {

@@ -23,7 +23,7 @@
 #include <utility>
 
 #include "zorv/std/sync/mutex.hpp"
-#include "zorv/std/sys_common/condvar.hpp"
+#include "zorv/std/sys_common/condvar/condvar.hpp"
 
 namespace zorv::sync {
 

@@ -2,9 +2,9 @@
 
 #include "zorv/core/fmt/builders.hpp"
 #include "zorv/core/fmt/num.hpp"
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 
-#include "zorv/std/thread.hpp"
+#include "zorv/std/thread/thread.hpp"
 
 namespace zorv::sync {
 

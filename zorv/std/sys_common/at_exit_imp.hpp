@@ -10,7 +10,7 @@
 // without running.
 #pragma once
 
-#include "zorv/alloc/boxed.hpp"
+#include "zorv/alloc/fn_once.hpp"
 #include "zorv/core/result.hpp"
 
 namespace zorv::sys_common {

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "zorv/core/fmt/formatter.hpp"
-#include "zorv/core/slice.hpp"
+#include "zorv/core/slice/slice.hpp"
 
 namespace zorv::sys_common::bytestring {
 

@@ -1,6 +1,6 @@
 #include "zorv/std/sys_common/thread_info.hpp"
 
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 #include "zorv/std/thread/local.hpp"
 
 namespace zorv::sys_common::thread_info {

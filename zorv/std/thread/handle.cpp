@@ -1,6 +1,6 @@
 #include "zorv/std/thread/handle.hpp"
 
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 #include "zorv/core/str/converts.hpp"
 #include "zorv/std/sys_common/mutex.hpp"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "zorv/core/num/flt2dec/decoder.hpp"
-#include "zorv/core/num/flt2dec/mod.hpp"
+#include "zorv/core/num/flt2dec/digits.hpp"
 
 namespace flt2dec_test {
 

@@ -10,7 +10,7 @@
 
 #include "zorv/alloc/fmt.hpp"
 #include "zorv/core/num/dec2flt/algorithm.hpp"
-#include "zorv/core/num/dec2flt/mod.hpp"
+#include "zorv/core/num/dec2flt/dec2flt.hpp"
 #include "zorv/core/num/dec2flt/num.hpp"
 #include "zorv/core/num/dec2flt/parse.hpp"
 #include "zorv/core/num/dec2flt/rawfp.hpp"

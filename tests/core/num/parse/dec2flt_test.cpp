@@ -16,7 +16,7 @@
 
 #include "tests/core/num/parse/float_cases.hpp"
 #include "zorv/alloc/fmt.hpp"
-#include "zorv/core/num/dec2flt/mod.hpp"
+#include "zorv/core/num/dec2flt/dec2flt.hpp"
 #include "zorv/core/num/from_str.hpp"
 
 using zorv::u32;

@@ -184,9 +184,9 @@ enum class Side { Key, Value, ValueMut };
 
 template <class K, class V, Side S>
 class ProjectedIter {
-  static constexpr bool kMut = S == Side::ValueMut;
-  using Base = BasicIter<K, V, kMut>;
-  using Ptr = std::conditional_t<S == Side::Key, const K*, std::conditional_t<kMut, V*, const V*>>;
+  static constexpr bool MUT = S == Side::ValueMut;
+  using Base = BasicIter<K, V, MUT>;
+  using Ptr = std::conditional_t<S == Side::Key, const K*, std::conditional_t<MUT, V*, const V*>>;
 
  public:
   explicit ProjectedIter(Base it) : it_(it) {}
@@ -255,7 +255,7 @@ using RangeMut = BasicRange<K, V, true>;
 template <class K, class V, class A = alloc::Global>
 class IntoIter {
   using Tree = node::Tree<K, V, A>;
-  static constexpr bool kNothrowDrop = std::is_nothrow_destructible_v<K> && std::is_nothrow_destructible_v<V>;
+  static constexpr bool NOTHROW_DROP = std::is_nothrow_destructible_v<K> && std::is_nothrow_destructible_v<V>;
 
  public:
   using Item = std::pair<K, V>;
@@ -264,7 +264,7 @@ class IntoIter {
     o.e_ = {};
     o.length_ = 0;
   }
-  IntoIter& operator=(IntoIter&& o) noexcept(kNothrowDrop) {
+  IntoIter& operator=(IntoIter&& o) noexcept(NOTHROW_DROP) {
     if (this != &o) {
       IntoIter old(std::move(*this));
       e_ = o.e_;
@@ -276,7 +276,7 @@ class IntoIter {
   }
   IntoIter(const IntoIter&) = delete;
   IntoIter& operator=(const IntoIter&) = delete;
-  ~IntoIter() noexcept(kNothrowDrop) { drop_remaining(); }
+  ~IntoIter() noexcept(NOTHROW_DROP) { drop_remaining(); }
 
   Option<Item> next() {
     if (length_ == 0) return None;
@@ -319,8 +319,8 @@ class IntoIter {
     k.~K();
   }
 
-  void drop_remaining() noexcept(kNothrowDrop) {
-    if constexpr (kNothrowDrop) {
+  void drop_remaining() noexcept(NOTHROW_DROP) {
+    if constexpr (NOTHROW_DROP) {
       while (length_ > 0) {
         --length_;
         auto s = Tree::next_kv_unchecked_dealloc(e_.fnode, e_.fidx);
@@ -364,10 +364,10 @@ class BTreeMap {
   using KVHandle = node::Handle<K, V, node::marker::KV>;
   using EdgeHandle = node::Handle<K, V, node::marker::Edge>;
   using Slot = typename Tree::Slot;
-  static constexpr bool kNothrowDrop = std::is_nothrow_destructible_v<K> && std::is_nothrow_destructible_v<V>;
+  static constexpr bool NOTHROW_DROP = std::is_nothrow_destructible_v<K> && std::is_nothrow_destructible_v<V>;
 
   template <class Q>
-  static constexpr bool kHeterogeneous = internal::Heterogeneous<Q, K, Ord>;
+  static constexpr bool HETEROGENEOUS = internal::Heterogeneous<Q, K, Ord>;
 
  public:
   using key_type = K;
@@ -389,7 +389,7 @@ class BTreeMap {
     o.root_ = {};
     o.length_ = 0;
   }
-  BTreeMap& operator=(BTreeMap&& o) noexcept(kNothrowDrop) {
+  BTreeMap& operator=(BTreeMap&& o) noexcept(NOTHROW_DROP) {
     if (this != &o) {
       IntoIter<K, V, A> old(take_tree());
       root_ = o.root_;
@@ -403,7 +403,7 @@ class BTreeMap {
   BTreeMap(const BTreeMap&) = delete;
   BTreeMap& operator=(const BTreeMap&) = delete;
   // Destroys every pair in ascending key order (key, then value) and frees every node.
-  ~BTreeMap() noexcept(kNothrowDrop) { IntoIter<K, V, A> rest(take_tree()); }
+  ~BTreeMap() noexcept(NOTHROW_DROP) { IntoIter<K, V, A> rest(take_tree()); }
 
   // A copy of the map (keys, values and ordering copied).
   BTreeMap clone() const
@@ -431,26 +431,26 @@ class BTreeMap {
   // The value stored for `key`, or null.
   const V* get(const K& key) const { return get_impl(key); }
   template <class Q>
-    requires kHeterogeneous<Q>
+    requires HETEROGENEOUS<Q>
   const V* get(const Q& key) const {
     return get_impl(key);
   }
   V* get_mut(const K& key) { return const_cast<V*>(get_impl(key)); }
   template <class Q>
-    requires kHeterogeneous<Q>
+    requires HETEROGENEOUS<Q>
   V* get_mut(const Q& key) {
     return const_cast<V*>(get_impl(key));
   }
   bool contains_key(const K& key) const { return get_impl(key) != nullptr; }
   template <class Q>
-    requires kHeterogeneous<Q>
+    requires HETEROGENEOUS<Q>
   bool contains_key(const Q& key) const {
     return get_impl(key) != nullptr;
   }
   // The stored key and value for `key`.
   Option<std::pair<const K&, const V&>> get_key_value(const K& key) const { return get_kv_impl(key); }
   template <class Q>
-    requires kHeterogeneous<Q>
+    requires HETEROGENEOUS<Q>
   Option<std::pair<const K&, const V&>> get_key_value(const Q& key) const {
     return get_kv_impl(key);
   }
@@ -492,13 +492,13 @@ class BTreeMap {
   // Takes the pair for `key` out; returns its value (the stored key is destroyed).
   Option<V> remove(const K& key) { return remove_impl(key); }
   template <class Q>
-    requires kHeterogeneous<Q>
+    requires HETEROGENEOUS<Q>
   Option<V> remove(const Q& key) {
     return remove_impl(key);
   }
   Option<std::pair<K, V>> remove_entry(const K& key) { return remove_entry_impl(key); }
   template <class Q>
-    requires kHeterogeneous<Q>
+    requires HETEROGENEOUS<Q>
   Option<std::pair<K, V>> remove_entry(const Q& key) {
     return remove_entry_impl(key);
   }
@@ -778,7 +778,7 @@ class BTreeMap {
   // a value that converts to K is converted first.
   template <class T, class F>
   decltype(auto) with_bound(const Bound<T>& b, F&& f) const {
-    if constexpr (kHeterogeneous<T> || std::is_same_v<T, K>) {
+    if constexpr (HETEROGENEOUS<T> || std::is_same_v<T, K>) {
       return f(b.kind, &b.value);
     } else {
       const K& key = b.value;

@@ -22,7 +22,7 @@
 
 #include "zorv/alloc/string.hpp"
 #include "zorv/alloc/vec.hpp"
-#include "zorv/core/slice.hpp"
+#include "zorv/core/slice/slice.hpp"
 #include "zorv/core/str/str.hpp"
 
 namespace zorv::collections::btree {

@@ -16,7 +16,7 @@ template <class T, class Ord = DefaultOrd, class A = alloc::Global>
 class BTreeSet {
   using Map = BTreeMap<T, Unit, Ord, A>;
   template <class Q>
-  static constexpr bool kHeterogeneous = internal::Heterogeneous<Q, T, Ord>;
+  static constexpr bool HETEROGENEOUS = internal::Heterogeneous<Q, T, Ord>;
 
  public:
   using value_type = T;
@@ -60,28 +60,28 @@ class BTreeSet {
   bool insert(T value) { return map_.insert(std::move(value), Unit{}).is_none(); }
   bool contains(const T& value) const { return map_.contains_key(value); }
   template <class Q>
-    requires kHeterogeneous<Q>
+    requires HETEROGENEOUS<Q>
   bool contains(const Q& value) const {
     return map_.contains_key(value);
   }
   // The stored value equal to `value`, or null.
   const T* get(const T& value) const { return get_impl(value); }
   template <class Q>
-    requires kHeterogeneous<Q>
+    requires HETEROGENEOUS<Q>
   const T* get(const Q& value) const {
     return get_impl(value);
   }
   // Removes the value; whether it was present.
   bool remove(const T& value) { return map_.remove(value).is_some(); }
   template <class Q>
-    requires kHeterogeneous<Q>
+    requires HETEROGENEOUS<Q>
   bool remove(const Q& value) {
     return map_.remove(value).is_some();
   }
   // Takes the stored value out.
   Option<T> take(const T& value) { return first_of(map_.remove_entry(value)); }
   template <class Q>
-    requires kHeterogeneous<Q>
+    requires HETEROGENEOUS<Q>
   Option<T> take(const Q& value) {
     return first_of(map_.remove_entry(value));
   }

@@ -1,7 +1,7 @@
 #include "zorv/core/num/dec2flt/algorithm.hpp"
 
 #include "zorv/core/num/dec2flt/table.hpp"
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 
 namespace zorv::num::dec2flt::algorithm {
 

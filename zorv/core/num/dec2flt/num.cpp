@@ -1,6 +1,6 @@
 #include "zorv/core/num/dec2flt/num.hpp"
 
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 
 namespace zorv::num::dec2flt::num {
 

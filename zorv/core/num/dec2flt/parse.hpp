@@ -1,6 +1,6 @@
 // The text grammar of decimal floats and its parser.
 //
-// After `extract_sign` (zorv/core/num/dec2flt/mod.hpp) has removed at most one sign,
+// After `extract_sign` (zorv/core/num/dec2flt/dec2flt.hpp) has removed at most one sign,
 // `parse_decimal` splits the rest into its digit runs and exponent without
 // converting anything:
 //
@@ -14,7 +14,7 @@
 
 #include "zorv/core/fmt/num.hpp"
 #include "zorv/core/fmt/traits.hpp"
-#include "zorv/core/slice.hpp"
+#include "zorv/core/slice/slice.hpp"
 
 namespace zorv::num::dec2flt::parse {
 

@@ -2,7 +2,7 @@
 
 #include "zorv/core/fmt/builders.hpp"
 #include "zorv/core/num/dec2flt/num.hpp"
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 
 namespace zorv::num::dec2flt::rawfp {
 

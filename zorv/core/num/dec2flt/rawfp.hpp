@@ -16,7 +16,7 @@
 #include "zorv/core/fmt/traits.hpp"
 #include "zorv/core/num/bignum.hpp"
 #include "zorv/core/num/diy_float.hpp"
-#include "zorv/core/slice.hpp"
+#include "zorv/core/slice/slice.hpp"
 
 namespace zorv::num::dec2flt::rawfp {
 

@@ -1,6 +1,6 @@
 #include "zorv/core/num/flt2dec/assembly.hpp"
 
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 
 namespace zorv::flt2dec {
 

@@ -8,7 +8,7 @@
 //     auto pieces = flt2dec::digits_to_dec_str(digits, 1, 3, parts.slice());
 //     // "1" "." "25" Zero(1): "1.250"
 //
-// Digits follow the convention of zorv/core/num/flt2dec/mod.hpp: d1...dn with k
+// Digits follow the convention of zorv/core/num/flt2dec/digits.hpp: d1...dn with k
 // stands for 0.d1...dn * 10^k, and d1 is never '0'.
 #pragma once
 

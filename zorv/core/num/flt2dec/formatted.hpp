@@ -11,7 +11,7 @@
 #pragma once
 
 #include "zorv/core/option.hpp"
-#include "zorv/core/slice.hpp"
+#include "zorv/core/slice/slice.hpp"
 #include "zorv/core/str/str.hpp"
 
 namespace zorv::flt2dec {

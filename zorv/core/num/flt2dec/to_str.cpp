@@ -1,7 +1,7 @@
 #include "zorv/core/num/flt2dec/to_str.hpp"
 
 #include "zorv/core/num/flt2dec/strategy/grisu.hpp"
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 
 namespace zorv::flt2dec {
 

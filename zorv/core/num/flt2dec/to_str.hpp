@@ -18,7 +18,7 @@
 
 #include "zorv/core/num/flt2dec/assembly.hpp"
 #include "zorv/core/num/flt2dec/decoder.hpp"
-#include "zorv/core/num/flt2dec/mod.hpp"
+#include "zorv/core/num/flt2dec/digits.hpp"
 
 namespace zorv::flt2dec {
 

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <limits>
 
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 
 namespace zorv::sys::unix_::condvar {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "zorv/core/option.hpp"
-#include "zorv/core/slice.hpp"
+#include "zorv/core/slice/slice.hpp"
 
 namespace zorv::sys::unix_::memchr {
 

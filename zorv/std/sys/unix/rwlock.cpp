@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 
 namespace zorv::sys::unix_::rwlock {
 

@@ -11,7 +11,7 @@
 
 #include <pthread.h>
 
-#include "zorv/alloc/boxed.hpp"
+#include "zorv/alloc/fn_once.hpp"
 #include "zorv/core/fmt/builders.hpp"
 #include "zorv/core/result.hpp"
 #include "zorv/core/time.hpp"

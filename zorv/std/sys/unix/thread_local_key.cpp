@@ -1,6 +1,6 @@
 #include "zorv/std/sys/unix/thread_local_key.hpp"
 
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 
 namespace zorv::sys::unix_::thread_local_key {
 

@@ -1,5 +1,5 @@
-#include "zorv/core/panic.hpp"
-#include "zorv/std/sys_common/condvar.hpp"
+#include "zorv/core/panic/panic.hpp"
+#include "zorv/std/sys_common/condvar/condvar.hpp"
 
 namespace zorv::sys_common::condvar::check::internal {
 

@@ -3,7 +3,7 @@
 // come out one at a time as quotients by scale.
 #include "zorv/core/num/flt2dec/strategy/dragon.hpp"
 
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 
 namespace zorv::flt2dec::strategy::dragon {
 

@@ -2,13 +2,13 @@
 // (`Big32x40`) for the shortest and the exact mode. Slower than Grisu but never
 // declines; the Grisu wrappers fall back to it.
 //
-// Digits follow the convention of zorv/core/num/flt2dec/mod.hpp; the arguments and
+// Digits follow the convention of zorv/core/num/flt2dec/digits.hpp; the arguments and
 // results are those of the Grisu forms (strategy/grisu.hpp).
 #pragma once
 
 #include "zorv/core/num/bignum.hpp"
 #include "zorv/core/num/flt2dec/decoder.hpp"
-#include "zorv/core/num/flt2dec/mod.hpp"
+#include "zorv/core/num/flt2dec/digits.hpp"
 
 namespace zorv::flt2dec::strategy::dragon {
 

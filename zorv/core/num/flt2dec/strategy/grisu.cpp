@@ -5,7 +5,7 @@
 #include "zorv/core/num/flt2dec/strategy/grisu.hpp"
 
 #include "zorv/core/num/flt2dec/strategy/dragon.hpp"
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 
 namespace zorv::flt2dec::strategy::grisu {
 

@@ -8,14 +8,14 @@
 //     auto [negative, full] = flt2dec::decoder::decode(x);
 //     flt2dec::Digits r = grisu::format_shortest(full.finite(), buf);
 //
-// Digits follow the convention of zorv/core/num/flt2dec/mod.hpp.
+// Digits follow the convention of zorv/core/num/flt2dec/digits.hpp.
 #pragma once
 
 #include <utility>
 
 #include "zorv/core/num/diy_float.hpp"
 #include "zorv/core/num/flt2dec/decoder.hpp"
-#include "zorv/core/num/flt2dec/mod.hpp"
+#include "zorv/core/num/flt2dec/digits.hpp"
 
 namespace zorv::flt2dec::strategy::grisu {
 

@@ -16,7 +16,7 @@
 //    exact ratio of big integers (make_ratio) and comparing them with the input's.
 //    This needs no limit on the input length: digits past the halfway point's last
 //    one only matter by being zero or not.
-#include "zorv/core/num/dec2flt/mod.hpp"
+#include "zorv/core/num/dec2flt/dec2flt.hpp"
 
 #include <bit>
 #include <compare>

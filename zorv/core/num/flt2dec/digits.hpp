@@ -9,7 +9,7 @@
 #include <bit>
 
 #include "zorv/core/option.hpp"
-#include "zorv/core/slice.hpp"
+#include "zorv/core/slice/slice.hpp"
 
 namespace zorv::flt2dec {
 

@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "zorv/alloc/boxed_any.hpp"
+#include "zorv/alloc/fn_once.hpp"
 #include "zorv/alloc/string.hpp"
 #include "zorv/alloc/sync.hpp"
 #include "zorv/core/fmt/builders.hpp"

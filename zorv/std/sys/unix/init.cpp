@@ -1,4 +1,4 @@
-#include "zorv/std/sys/unix/mod.hpp"
+#include "zorv/std/sys/unix/init.hpp"
 
 #include <cerrno>
 #include <csignal>

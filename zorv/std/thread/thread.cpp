@@ -1,8 +1,8 @@
-#include "zorv/std/thread.hpp"
+#include "zorv/std/thread/thread.hpp"
 
 #include <unistd.h>
 
-#include "zorv/core/panic.hpp"
+#include "zorv/core/panic/panic.hpp"
 #include "zorv/core/str/converts.hpp"
 #include "zorv/std/sys_common/thread.hpp"
 #include "zorv/std/sys_common/thread_info.hpp"
