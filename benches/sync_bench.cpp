@@ -10,6 +10,8 @@
 #include "zorv/std/sync/mutex.hpp"
 #include "zorv/std/thread/local.hpp"
 
+#include "benches/std_peers.hpp"
+
 namespace {
 
 // ---- uncontended lock + increment + unlock ----------------------------------
@@ -94,31 +96,6 @@ void BM_condvar_pingpong_zorv(benchmark::State& state) {
       g = cv.wait_while(std::move(g), [](Turn& t) { return t.owner == 1; }).unwrap();
     }
     g->owner = 2;
-    cv.notify_one();
-  }
-  partner.join();
-}
-void BM_condvar_pingpong_std(benchmark::State& state) {
-  int owner = 0;
-  std::mutex m;
-  std::condition_variable cv;
-  std::thread partner([&] {
-    std::unique_lock<std::mutex> g(m);
-    for (;;) {
-      cv.wait(g, [&] { return owner != 0; });
-      if (owner == 2) return;
-      owner = 0;
-      cv.notify_one();
-    }
-  });
-  {
-    std::unique_lock<std::mutex> g(m);
-    for (auto _ : state) {
-      owner = 1;
-      cv.notify_one();
-      cv.wait(g, [&] { return owner != 1; });
-    }
-    owner = 2;
     cv.notify_one();
   }
   partner.join();

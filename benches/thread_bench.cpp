@@ -11,6 +11,8 @@
 #include "zorv/std/thread/thread.hpp"
 #include "zorv/std/time.hpp"
 
+#include "benches/std_peers.hpp"
+
 namespace {
 
 // ---- spawn and join an empty thread -------------------------------------------
@@ -48,31 +50,6 @@ void BM_park_pingpong_zorv(benchmark::State& state) {
   owner.store(2, std::memory_order_release);
   other.unpark();
   std::move(partner).join().unwrap();
-}
-void BM_condvar_pingpong_std(benchmark::State& state) {
-  int owner = 0;
-  std::mutex m;
-  std::condition_variable cv;
-  std::thread partner([&] {
-    std::unique_lock<std::mutex> g(m);
-    for (;;) {
-      cv.wait(g, [&] { return owner != 0; });
-      if (owner == 2) return;
-      owner = 0;
-      cv.notify_one();
-    }
-  });
-  {
-    std::unique_lock<std::mutex> g(m);
-    for (auto _ : state) {
-      owner = 1;
-      cv.notify_one();
-      cv.wait(g, [&] { return owner != 1; });
-    }
-    owner = 2;
-    cv.notify_one();
-  }
-  partner.join();
 }
 BENCHMARK(BM_park_pingpong_zorv)->UseRealTime();
 BENCHMARK(BM_condvar_pingpong_std)->UseRealTime();

@@ -65,16 +65,22 @@ fmt::Result EmptyNeedle::fmt_debug(fmt::Formatter& f) const {
 
 // ---- critical factorization --------------------------------------------------------
 
-ByteRange TwoWaySearcher::maximal_suffix(Slice<const u8> needle, bool order_greater) {
+namespace {
+// The maximal suffix scan of the factorization, over the needle read forwards or, with
+// `Reversed`, backwards: the start of the maximal suffix (counted from the end read
+// first) and its period. Stops early once the period reaches `stop_period` (0 never).
+template <bool Reversed>
+ByteRange scan_maximal_suffix(Slice<const u8> needle, bool order_greater, usize stop_period) {
   const u8* x = needle.data();
   usize n = needle.len();
+  auto at = [x, n](usize i) { return Reversed ? x[n - 1 - i] : x[i]; };
   usize left = 0;    // start of the best suffix so far
   usize right = 1;   // start of the suffix compared with it
   usize offset = 0;  // how far the two agree
   usize period = 1;  // period of the best suffix
   while (right + offset < n) {
-    u8 a = x[right + offset];
-    u8 b = x[left + offset];
+    u8 a = at(right + offset);
+    u8 b = at(left + offset);
     if (ranks_below(a, b, order_greater)) {
       // The candidate loses at this offset: everything up to here keeps the period.
       right += offset + 1;
@@ -94,40 +100,18 @@ ByteRange TwoWaySearcher::maximal_suffix(Slice<const u8> needle, bool order_grea
       offset = 0;
       period = 1;
     }
+    if (period == stop_period) break;
   }
   return {left, period};
 }
+}  // namespace
+
+ByteRange TwoWaySearcher::maximal_suffix(Slice<const u8> needle, bool order_greater) {
+  return scan_maximal_suffix<false>(needle, order_greater, 0);
+}
 
 usize TwoWaySearcher::reverse_maximal_suffix(Slice<const u8> needle, usize known_period, bool order_greater) {
-  const u8* x = needle.data();
-  usize n = needle.len();
-  usize left = 0;
-  usize right = 1;
-  usize offset = 0;
-  usize period = 1;
-  while (right + offset < n) {
-    u8 a = x[n - (1 + right + offset)];
-    u8 b = x[n - (1 + left + offset)];
-    if (ranks_below(a, b, order_greater)) {
-      right += offset + 1;
-      offset = 0;
-      period = right - left;
-    } else if (a == b) {
-      if (offset + 1 == period) {
-        right += offset + 1;
-        offset = 0;
-      } else {
-        offset += 1;
-      }
-    } else {
-      left = right;
-      right += 1;
-      offset = 0;
-      period = 1;
-    }
-    if (period == known_period) break;
-  }
-  return left;
+  return scan_maximal_suffix<true>(needle, order_greater, known_period).start;
 }
 
 TwoWaySearcher::TwoWaySearcher(Slice<const u8> needle, usize end) {

@@ -92,6 +92,14 @@ class TryLockError {
 template <class T>
 using TryLockResult = zorv::Result<T, TryLockError<T>>;
 
+// The guard of `r` whether or not the lock is poisoned: for the library's own locks,
+// whose data stays usable after a holder panicked.
+template <class G>
+G ignore_poison(LockResult<G>&& r) {
+  if (r.is_ok()) return std::move(r).unwrap();
+  return std::move(r.error()).into_inner();
+}
+
 // The result of a lock that was taken by trying: a poisoned lock stays an error.
 template <class G>
 TryLockResult<G> from_lock_result(LockResult<G>&& r) {

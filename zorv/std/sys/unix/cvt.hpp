@@ -22,6 +22,12 @@ inline io::Result<T> cvt(T result) {
   return Ok(result);
 }
 
+// For the read/write family (-1 or a byte count): the count as an unsigned size.
+template <CResult T>
+inline io::Result<usize> cvt_len(T result) {
+  return cvt(result).map([](T n) { return usize(n); });
+}
+
 // Calls `call` until it returns something other than a failure of kind Interrupted
 // (no limit, no delay) and returns that outcome as `cvt` does.
 template <class F>

@@ -13,10 +13,6 @@ namespace zorv::sys::unix_::fd {
 namespace {
 usize clamp_len(usize len) { return len < READ_LIMIT ? len : READ_LIMIT; }
 int clamp_iov(usize n) { return int(n < MAX_IOV ? n : MAX_IOV); }
-io::Result<usize> count(ssize_t r) {
-  if (r == -1) return Err(io::Error::last_os_error());
-  return Ok(usize(r));
-}
 }  // namespace
 
 FileDesc::FileDesc(int fd, panic::Location loc) : fd_(fd) {
@@ -40,24 +36,24 @@ FileDesc::~FileDesc() {
   if (fd_ != -1) (void)::close(fd_);
 }
 
-io::Result<usize> FileDesc::read(Slice<u8> buf) { return count(::read(fd_, buf.data(), clamp_len(buf.len()))); }
+io::Result<usize> FileDesc::read(Slice<u8> buf) { return cvt_len(::read(fd_, buf.data(), clamp_len(buf.len()))); }
 
 io::Result<usize> FileDesc::read_vectored(Slice<io::IoSliceMut> bufs) {
-  return count(::readv(fd_, reinterpret_cast<const struct iovec*>(bufs.data()), clamp_iov(bufs.len())));
+  return cvt_len(::readv(fd_, reinterpret_cast<const struct iovec*>(bufs.data()), clamp_iov(bufs.len())));
 }
 
 io::Result<usize> FileDesc::read_at(Slice<u8> buf, u64 offset) const {
-  return count(::pread64(fd_, buf.data(), clamp_len(buf.len()), off64_t(offset)));
+  return cvt_len(::pread64(fd_, buf.data(), clamp_len(buf.len()), off64_t(offset)));
 }
 
-io::Result<usize> FileDesc::write(Slice<const u8> buf) { return count(::write(fd_, buf.data(), clamp_len(buf.len()))); }
+io::Result<usize> FileDesc::write(Slice<const u8> buf) { return cvt_len(::write(fd_, buf.data(), clamp_len(buf.len()))); }
 
 io::Result<usize> FileDesc::write_vectored(Slice<const io::IoSlice> bufs) {
-  return count(::writev(fd_, reinterpret_cast<const struct iovec*>(bufs.data()), clamp_iov(bufs.len())));
+  return cvt_len(::writev(fd_, reinterpret_cast<const struct iovec*>(bufs.data()), clamp_iov(bufs.len())));
 }
 
 io::Result<usize> FileDesc::write_at(Slice<const u8> buf, u64 offset) const {
-  return count(::pwrite64(fd_, buf.data(), clamp_len(buf.len()), off64_t(offset)));
+  return cvt_len(::pwrite64(fd_, buf.data(), clamp_len(buf.len()), off64_t(offset)));
 }
 
 io::Result<bool> FileDesc::get_cloexec() const {
