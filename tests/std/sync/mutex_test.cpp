@@ -9,6 +9,8 @@
 #include "zorv/alloc/fmt.hpp"
 #include "zorv/alloc/sync.hpp"
 #include "zorv/std/panicking.hpp"
+#include "zorv/alloc/vec.hpp"
+#include "zorv/std/sync/condvar.hpp"
 #include "zorv/std/sync/mutex.hpp"
 #include "zorv/std/sys_common/mutex.hpp"
 #include "zorv/std/sys_common/remutex.hpp"
@@ -126,6 +128,24 @@ TEST(Mutex, GetMutAndMovedGuards) {
   g2->push_back('c');
   g2 = std::move(g2);
   EXPECT_EQ(*g2, "abc");
+}
+
+// The OS mutex keeps its address when the Mutex moves (a growing Vec moves its
+// elements), so a Condvar used before the move still accepts it afterwards.
+TEST(Mutex, MovedMutexKeepsItsCondvarBinding) {
+  zorv::Vec<Mutex<int>> locks;
+  locks.push(Mutex<int>(1));
+  zorv::sync::Condvar cv;
+  {
+    auto g = locks[0].lock().unwrap();
+    auto r = cv.wait_timeout(std::move(g), zorv::time::Duration::from_millis(1));
+    ASSERT_TRUE(r.is_ok());
+  }
+  for (int i = 0; i < 64; ++i) locks.push(Mutex<int>(i));  // reallocates, moving locks[0]
+  auto g = locks[0].lock().unwrap();
+  EXPECT_EQ(*g, 1);
+  auto r = cv.wait_timeout(std::move(g), zorv::time::Duration::from_millis(1));
+  EXPECT_TRUE(r.is_ok());
 }
 
 TEST(StaticMutex, GuardsAStatic) {

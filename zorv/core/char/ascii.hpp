@@ -9,7 +9,7 @@
 
 namespace zorv::ascii {
 
-class ZORV_API EscapeDefault : public internal::NextRange<EscapeDefault, u8> {
+class ZORV_API EscapeDefault : public zorv::internal::NextRange<EscapeDefault, u8> {
  public:
   constexpr Option<u8> next() {
     if (front_ == back_) return None;

@@ -36,7 +36,7 @@ using DecodeUtf16Item = zorv::Result<char32_t, DecodeUtf16Error>;
 
 // Iterator over the scalar values of UTF-16 units from [cur, end).
 template <class It, class End = It>
-class DecodeUtf16 : public internal::NextRange<DecodeUtf16<It, End>, DecodeUtf16Item> {
+class DecodeUtf16 : public zorv::internal::NextRange<DecodeUtf16<It, End>, DecodeUtf16Item> {
  public:
   DecodeUtf16(It begin, End end) : cur_(begin), end_(end) {}
 

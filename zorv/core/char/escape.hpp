@@ -25,7 +25,7 @@ inline constexpr usize MAX_ESCAPE_LEN = 10;
 // Where an `EscapeUnicode` stands: what it yields next.
 enum class EscapeUnicodeState : u8 { Done, RightBrace, Value, LeftBrace, Type, Backslash };
 
-class ZORV_API EscapeUnicode : public internal::NextRange<EscapeUnicode, char32_t> {
+class ZORV_API EscapeUnicode : public zorv::internal::NextRange<EscapeUnicode, char32_t> {
  public:
   explicit constexpr EscapeUnicode(char32_t c)
       : c_(c), state_(EscapeUnicodeState::Backslash), hex_digit_idx_(u8((31 - __builtin_clz(u32(c) | 1)) / 4)) {}
@@ -75,7 +75,7 @@ class ZORV_API EscapeUnicode : public internal::NextRange<EscapeUnicode, char32_
 // backslash and then the character to come, or a Unicode escape in progress.
 enum class EscapeDefaultState : u8 { Done, Char, Backslash, Unicode };
 
-class ZORV_API EscapeDefault : public internal::NextRange<EscapeDefault, char32_t> {
+class ZORV_API EscapeDefault : public zorv::internal::NextRange<EscapeDefault, char32_t> {
  public:
   // An escape with nothing (left) to yield.
   constexpr EscapeDefault() : state_(EscapeDefaultState::Done), c_(0), unicode_(0) {}
@@ -112,7 +112,7 @@ class ZORV_API EscapeDefault : public internal::NextRange<EscapeDefault, char32_
   EscapeUnicode unicode_;
 };
 
-class ZORV_API EscapeDebug : public internal::NextRange<EscapeDebug, char32_t> {
+class ZORV_API EscapeDebug : public zorv::internal::NextRange<EscapeDebug, char32_t> {
  public:
   constexpr EscapeDebug() = default;
   explicit constexpr EscapeDebug(EscapeDefault e) : inner_(e) {}

@@ -81,7 +81,7 @@ class CaseMappingIter {
 };
 
 #define ZORV_CASE_ITER_(Name)                                                               \
-  class Name : public internal::NextRange<Name, char32_t> {                                 \
+  class Name : public zorv::internal::NextRange<Name, char32_t> {                                 \
    public:                                                                                  \
     explicit constexpr Name(CaseMappingIter it) : it_(it) {}                                \
     constexpr Option<char32_t> next() { return it_.next(); }                                \

@@ -14,7 +14,7 @@
 
 namespace zorv::str {
 
-class Chars : public internal::NextRange<Chars, char32_t> {
+class Chars : public zorv::internal::NextRange<Chars, char32_t> {
  public:
   explicit Chars(Str s) : p_(s.bytes()), end_(s.bytes() + s.len()) {}
   Option<char32_t> next() {
@@ -46,7 +46,7 @@ struct CharIndex {
   friend constexpr bool operator==(const CharIndex&, const CharIndex&) = default;
 };
 
-class CharIndices : public internal::NextRange<CharIndices, CharIndex> {
+class CharIndices : public zorv::internal::NextRange<CharIndices, CharIndex> {
  public:
   explicit CharIndices(Str s) : start_(s.bytes()), chars_(s) {}
   Option<CharIndex> next() {
@@ -68,7 +68,7 @@ class CharIndices : public internal::NextRange<CharIndices, CharIndex> {
 };
 
 // The UTF-16 units of a text; the low half of a surrogate pair waits between calls.
-class EncodeUtf16 : public internal::NextRange<EncodeUtf16, u16> {
+class EncodeUtf16 : public zorv::internal::NextRange<EncodeUtf16, u16> {
  public:
   explicit EncodeUtf16(Str s) : chars_(s) {}
   Option<u16> next() {

@@ -39,8 +39,9 @@ class Mutex {
   Mutex()
     requires std::is_default_constructible_v<T>
       : data_() {}
-  // Moves the value into a new lock (with a fresh OS mutex) that keeps the poison
-  // state; the source must not be locked or waited on, and is unusable afterwards.
+  // Moves the value, the poison state and the OS mutex itself (which keeps its
+  // address, so a condition variable used with the source stays bound to the
+  // destination). The source must not be locked and is unusable afterwards.
   Mutex(Mutex&& o) : inner_(std::move(o.inner_)), poison_(std::move(o.poison_)), data_(std::move(o.data_)) {}
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;

@@ -1,8 +1,8 @@
 // Mutexes without poisoning, for the library's own use and under the public locks.
 //
-//   MovableMutex   a plain mutex held in place by its owner; moving the owner gives
-//                  the destination a fresh OS mutex (an OS mutex itself never moves);
-//                  destroyed with its owner.
+//   MovableMutex   a plain mutex in a heap block of its own, owned uniquely: the OS
+//                  mutex keeps its address when the owner moves; destroyed and freed
+//                  with its owner.
 //   StaticMutex    a plain mutex in static storage with the static initializer:
 //                  never initialized further, never destroyed.
 //
@@ -12,27 +12,44 @@
 // Neither is re-entrant: locking again from the thread that holds it deadlocks.
 #pragma once
 
+#include <new>
+
+#include "zorv/alloc/alloc.hpp"
 #include "zorv/std/sys/unix/mutex.hpp"
 
 namespace zorv::sys_common::mutex {
 
 class MovableMutex {
  public:
-  // Initializes the OS mutex (`PTHREAD_MUTEX_NORMAL`) in place.
-  MovableMutex() { inner_.init(); }
-  // A moved mutex is a new OS mutex at the new place (an OS mutex itself must not
-  // move); the source must not be locked or waited on.
-  MovableMutex(MovableMutex&&) : MovableMutex() {}
+  // Allocates the OS mutex in a block of its own (one cache line, so that mutexes in
+  // an array do not share lines) and makes it `PTHREAD_MUTEX_NORMAL`. The OS mutex
+  // never moves: moving the owner moves the pointer, so a condition variable bound
+  // to it still sees the same mutex.
+  MovableMutex() : inner_(allocate()) { inner_->init(); }
+  // The source is left without a mutex: it may only be destroyed.
+  MovableMutex(MovableMutex&& o) noexcept : inner_(o.inner_) { o.inner_ = nullptr; }
   MovableMutex& operator=(MovableMutex&&) = delete;
-  ~MovableMutex() { inner_.destroy(); }
+  ~MovableMutex() {
+    if (inner_ == nullptr) return;
+    inner_->destroy();
+    inner_->~Mutex();
+    __zorv_dealloc(inner_, BLOCK, BLOCK);
+  }
 
-  sys::unix_::mutex::Mutex& raw() const { return inner_; }
-  void raw_lock() const { inner_.lock(); }
-  bool try_lock() const { return inner_.try_lock(); }
-  void raw_unlock() const { inner_.unlock(); }
+  sys::unix_::mutex::Mutex& raw() const { return *inner_; }
+  void raw_lock() const { inner_->lock(); }
+  bool try_lock() const { return inner_->try_lock(); }
+  void raw_unlock() const { inner_->unlock(); }
 
  private:
-  mutable sys::unix_::mutex::Mutex inner_;
+  static constexpr usize BLOCK = 64;
+  static_assert(sizeof(sys::unix_::mutex::Mutex) <= BLOCK);
+  static sys::unix_::mutex::Mutex* allocate() {
+    void* p = __zorv_alloc(BLOCK, BLOCK);
+    if (p == nullptr) alloc::handle_alloc_error(alloc::Layout::from_size_align_unchecked(BLOCK, BLOCK));
+    return new (p) sys::unix_::mutex::Mutex();
+  }
+  sys::unix_::mutex::Mutex* inner_;
 };
 
 class StaticMutexGuard;
