@@ -47,6 +47,9 @@ run collections 0
 run args 0 one "two words" three
 run result_main 0 6 7
 run result_main 1 6 x
+files_dir=$(mktemp -d)
+run files 0 "$files_dir"
+rm -rf "$files_dir"
 
 if [ $failures -ne 0 ]; then
   echo "$failures example(s) failed" >&2

@@ -1,6 +1,12 @@
 // `String`: an owned, growable UTF-8 string, a vector of bytes (first capacity 8,
 // doubling). Views of it are `Str`. `StringWriter` is the `fmt::Write` sink that
 // appends to a string.
+//
+//   String s = String::from("key");        // also from a std::string or Str
+//   s += '=';                              // a character, UTF-8 encoded
+//   s += value;                            // anything that is a Str
+//   String line = std::move(s) + "\n";     // reuses s's buffer
+//   std::string_view v = line;             // interop both ways; compares with ==
 #pragma once
 
 #include "zorv/alloc/vec.hpp"
@@ -46,11 +52,44 @@ class String {
   bool is_empty() const { return vec_.is_empty(); }
   usize capacity() const { return vec_.capacity(); }
 
-  void push_str(Str s) { vec_.extend_from_slice(Slice<const u8>(s.bytes(), s.len())); }
+  // Appends `s`, which may be a view of this string itself (`s += s`): the view is
+  // re-aimed at the new block when the string grows.
+  void push_str(Str s) {
+    if (s.len() > vec_.capacity() - vec_.len()) {
+      const usize offset = reinterpret_cast<usize>(s.data()) - reinterpret_cast<usize>(vec_.data());
+      const bool inside = offset < vec_.len();
+      vec_.reserve(s.len());
+      if (inside) s = Str(data() + offset, s.len());
+    }
+    vec_.extend_from_slice(Slice<const u8>(s.bytes(), s.len()));
+  }
   void push(char32_t c) {
     char buf[4];
     push_str(Str(buf, str::encode_utf8(c, buf)));
   }
+  // Appends `s` (or the UTF-8 form of `c`); amortised constant time per byte.
+  String& operator+=(Str s) {
+    push_str(s);
+    return *this;
+  }
+  String& operator+=(char32_t c) {
+    push(c);
+    return *this;
+  }
+  // `a + b`: a string holding a then b. From an rvalue the left string is extended
+  // in place and handed on, so a chain `String::from(x) + y + z` reuses one buffer;
+  // from an lvalue the left side is copied first (with room for both).
+  friend String operator+(String&& a, Str b) {
+    a.push_str(b);
+    return std::move(a);
+  }
+  friend String operator+(const String& a, Str b) {
+    String out = with_capacity(a.len() + b.len());
+    out.push_str(a.as_str());
+    out.push_str(b);
+    return out;
+  }
+
   void clear() { vec_.clear(); }
   void reserve(usize additional) { vec_.reserve(additional); }
   void reserve_exact(usize additional) { vec_.reserve_exact(additional); }
@@ -62,6 +101,12 @@ class String {
   friend bool operator==(const String& a, const String& b) { return a.as_str() == b.as_str(); }
   friend bool operator==(const String& a, Str b) { return a.as_str() == b; }
   friend bool operator==(const String& a, const char* b) { return a.as_str() == Str(b); }
+  // std::string, std::string_view and the like, compared without an ambiguous detour
+  // through either side's conversions.
+  template <internal::CharBuffer R>
+  friend bool operator==(const String& a, const R& b) {
+    return a.as_str() == Str(b);
+  }
   friend auto operator<=>(const String& a, const String& b) { return a.as_str() <=> b.as_str(); }
 
  private:

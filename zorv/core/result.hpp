@@ -2,7 +2,7 @@
 // `Err(error)`. The library never raises for expected failures; it returns these.
 // `unwrap` panics with "called `Result::unwrap()` on an `Err` value: " followed by
 // the error's Debug form; `expect(msg)` with msg in its place. `ZORV_TRY(expr)`
-// returns the error of `expr` from the enclosing function.
+// returns the error of `expr` from the enclosing function, or yields its Ok value.
 #pragma once
 
 #include <new>
@@ -163,11 +163,36 @@ class [[nodiscard]] Result {
 
 }  // namespace zorv
 
+namespace zorv::internal {
+// What ZORV_TRY yields for a named result: a reference to its Ok value, which stays
+// in place (a statement expression yields a copy, and Ok values may not be copyable).
+template <class T>
+struct TryRef {
+  T* value;
+  constexpr operator T&() const { return *value; }
+};
+// The Ok value of the result ZORV_TRY evaluated: moved out of a temporary (or a
+// result named with std::move); for a named result, a reference to it.
+template <class R>
+constexpr decltype(auto) try_value(R&& r) {
+  if constexpr (std::is_lvalue_reference_v<R>) return TryRef<std::remove_reference_t<decltype(r.value())>>{&r.value()};
+  else return std::move(r.value());
+}
+}  // namespace zorv::internal
+
 // Evaluates `expr` (a Result); on error returns that error from the enclosing
-// function, otherwise yields nothing.
-#define ZORV_TRY(expr)                                   \
-  do {                                                   \
-    auto&& zorv_try_result_ = (expr);                    \
-    if (zorv_try_result_.is_err())                       \
-      return ::zorv::Err(std::move(zorv_try_result_.error())); \
-  } while (0)
+// function (converted to its result type by `Err`), otherwise yields the Ok value:
+//
+//   usize n = ZORV_TRY(reader.read(buf));     // as an expression
+//   ZORV_TRY(writer.write_all(bytes));        // as a statement (the Unit is dropped)
+//
+// A GNU statement expression (g++ and clang). Use it as a whole statement or
+// initializer, or in an expression whose other parts make no temporaries with
+// destructors: on an error return from the middle of an expression, g++ 12 and
+// clang 16 do not destroy the temporaries that expression already made.
+#define ZORV_TRY(expr)                                                                                  \
+  __extension__({                                                                                       \
+    auto&& zorv_try_result_ = (expr);                                                                   \
+    if (zorv_try_result_.is_err()) return ::zorv::Err(std::move(zorv_try_result_.error()));             \
+    ::zorv::internal::try_value(static_cast<decltype(zorv_try_result_)&&>(zorv_try_result_));           \
+  })

@@ -1,6 +1,6 @@
 // The program's command-line arguments.
 //
-//   for (zorv::String arg : zorv::env::args()) zorv::println("{}", arg);
+//   for (const zorv::String& arg : zorv::env::args()) zorv::println("{}", arg);
 //   zorv::env::ArgsOs raw = zorv::env::args_os();   // the bytes as they are
 //
 // Each call takes a snapshot of the arguments (the first one is usually the program

@@ -119,35 +119,6 @@ class RewrapBox final : public panic::BoxMeUp {
 
 [[noreturn]] void trap() { __builtin_trap(); }
 
-// ---- the report's sink ------------------------------------------------------------
-
-// The output capture of the standard streams (a thread's stdout/stderr redirected
-// into a shared byte buffer): runs `write` on the calling thread's capture and
-// returns true, or returns false when the thread has none. The capture is taken
-// out of its slot for the write and put back afterwards, its buffer locked while
-// written (recovered when poisoned, poisoned on unlock when a new panic started
-// meanwhile).
-template <class W>
-bool write_to_output_capture(W& write) {
-  Option<io::LocalStream> local = io::set_output_capture(None);
-  if (!local) return false;
-  {
-    auto locked = (*local)->lock();
-    auto guard = locked.is_ok() ? std::move(locked).unwrap() : std::move(locked.error()).into_inner();
-    struct Append final : fmt::Write {
-      Vec<u8>& bytes;
-      explicit Append(Vec<u8>& b) : bytes(b) {}
-      fmt::Result write_str(Str s) override {
-        bytes.extend_from_slice(Slice<const u8>(s.bytes(), s.len()));
-        return Ok();
-      }
-    } sink(*guard);
-    write(sink);
-  }
-  io::set_output_capture(std::move(local));
-  return true;
-}
-
 }  // namespace
 
 void default_hook(const panic::PanicInfo& info) {
@@ -182,7 +153,7 @@ void default_hook(const panic::PanicInfo& info) {
         break;
     }
   };
-  if (!write_to_output_capture(write)) {
+  if (!io::internal::write_to_output_capture(write)) {
     sys::unix_::FdWriter err(2);
     write(err);
   }

@@ -17,7 +17,7 @@
 namespace zorv::str {
 
 #define ZORV_STR_ESCAPE_(Name, Inner)                                    \
-  class ZORV_API Name : public internal::NextRange<Name, char32_t> {     \
+  class ZORV_API Name : public zorv::internal::NextRange<Name, char32_t> {     \
    public:                                                              \
     explicit Name(Str s);                                               \
     Option<char32_t> next() {                                           \

@@ -27,7 +27,7 @@ struct ZORV_API Utf8LossyChunk {
   fmt::Result fmt_debug(fmt::Formatter& f) const;
 };
 
-class ZORV_API Utf8LossyChunksIter : public internal::NextRange<Utf8LossyChunksIter, Utf8LossyChunk> {
+class ZORV_API Utf8LossyChunksIter : public zorv::internal::NextRange<Utf8LossyChunksIter, Utf8LossyChunk> {
  public:
   explicit Utf8LossyChunksIter(Slice<const u8> source) : source_(source) {}
   Option<Utf8LossyChunk> next();

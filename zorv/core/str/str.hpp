@@ -1,6 +1,8 @@
 // `Str`: the library's UTF-8 string view (a pointer and a byte length, not owning,
 // not NUL-terminated). Every text the library hands out or takes in is a `Str`.
-// It converts implicitly from string literals, `const char*` and `std::string_view`.
+// It converts implicitly from string literals, `const char*`, and any contiguous
+// run of `char` with `data()` and `size()` (`std::string`, `std::string_view`); the
+// view borrows, so the source must outlive it. It converts to `std::string_view`.
 //
 // The rest of the text toolkit sits beside this header:
 //   zorv/core/str/converts.hpp     from_utf8 (bytes to a checked view), Utf8Error
@@ -13,12 +15,26 @@
 #pragma once
 
 #include <compare>
+#include <concepts>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "zorv/core/types.hpp"
 
 namespace zorv {
+
+class Str;
+
+namespace internal {
+// A contiguous run of `char` that is not a `Str` itself: `data()` points at `char`
+// and `size()` counts them (std::string, std::string_view, ...).
+template <class R>
+concept CharBuffer = !std::is_same_v<std::remove_cvref_t<R>, Str> && requires(const R& r) {
+  { r.data() } -> std::same_as<const char*>;
+  { r.size() } -> std::convertible_to<usize>;
+};
+}  // namespace internal
 
 class Str {
  public:
@@ -27,6 +43,9 @@ class Str {
   constexpr Str(const char* ptr, usize len) : ptr_(ptr), len_(len) {}
   constexpr Str(const char* cstr) : ptr_(cstr), len_(__builtin_strlen(cstr)) {}
   constexpr Str(std::string_view s) : ptr_(s.data()), len_(s.size()) {}
+  // A view of `s`'s characters, e.g. a `std::string` (which must outlive the view).
+  template <internal::CharBuffer R>
+  constexpr Str(const R& s) : ptr_(s.data()), len_(static_cast<usize>(s.size())) {}
 
   constexpr const char* data() const { return ptr_; }
   const u8* bytes() const { return reinterpret_cast<const u8*>(ptr_); }
@@ -45,6 +64,16 @@ class Str {
   }
   friend constexpr std::strong_ordering operator<=>(Str a, Str b) {
     return std::string_view(a) <=> std::string_view(b);
+  }
+  // Against std::string, std::string_view and the like, without the detour through
+  // a conversion that would make `s == std::string_view(...)` ambiguous.
+  template <internal::CharBuffer R>
+  friend constexpr bool operator==(Str a, const R& b) {
+    return a == Str(b);
+  }
+  template <internal::CharBuffer R>
+  friend constexpr std::strong_ordering operator<=>(Str a, const R& b) {
+    return a <=> Str(b);
   }
 
  private:

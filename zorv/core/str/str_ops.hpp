@@ -9,6 +9,9 @@
 //   for (Str m : str::matches(s, is_digit)) ...               also rmatches
 //   for (auto [i, m] : str::match_indices(s, "ab")) ...       also rmatch_indices
 //   str::trim_matches(s, U'x'), trim_start_matches, trim_end_matches
+//   str::trim(s), trim_start, trim_end                        Unicode White_Space
+//   for (Str word : str::split_whitespace(s)) ...             non-empty, any White_Space
+//   for (Str line : str::lines(s)) ...                        "\n" or "\r\n" endings
 //   str::replace(s, from, to) -> String                       zorv/alloc/str_replace.hpp
 //
 // A pattern is one of
@@ -37,6 +40,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "zorv/core/char/methods.hpp"
 #include "zorv/core/str/char_searcher.hpp"
 #include "zorv/core/str/iter_range.hpp"
 #include "zorv/core/str/multi_char_searcher.hpp"
@@ -543,5 +547,65 @@ template <pattern::Pattern P>
 RMatchIndices<pattern::SearcherOf<P>> rmatch_indices(Str haystack, const P& pat) {
   return RMatchIndices<pattern::SearcherOf<P>>(pattern::into_searcher(haystack, pat));
 }
+
+// ---- whitespace and lines -----------------------------------------------------------
+
+namespace internal {
+// The pattern of the whitespace operations: Unicode White_Space.
+struct IsWhitespace {
+  bool operator()(char32_t c) const { return char_::is_whitespace(c); }
+};
+using WhitespaceSearcher = pattern::CharPredicateSearcher<IsWhitespace>;
+}  // namespace internal
+
+// `s` without the White_Space characters (U+0009-U+000D, U+0020, U+0085, U+00A0,
+// U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000) at either end, at
+// its start, or at its end.
+inline Str trim(Str s) { return trim_matches(s, internal::IsWhitespace{}); }
+inline Str trim_start(Str s) { return trim_start_matches(s, internal::IsWhitespace{}); }
+inline Str trim_end(Str s) { return trim_end_matches(s, internal::IsWhitespace{}); }
+
+// The non-empty runs of characters between White_Space, from either end.
+class SplitWhitespace : public zorv::internal::NextRange<SplitWhitespace, Str> {
+ public:
+  explicit SplitWhitespace(Str s) : inner_(internal::WhitespaceSearcher(s, internal::IsWhitespace{}), true) {}
+  Option<Str> next() {
+    while (Option<Str> piece = inner_.next())
+      if (!piece->is_empty()) return piece;
+    return None;
+  }
+  Option<Str> next_back() {
+    while (Option<Str> piece = inner_.next_back())
+      if (!piece->is_empty()) return piece;
+    return None;
+  }
+
+ private:
+  Split<internal::WhitespaceSearcher> inner_;
+};
+
+// The words of `s`: "  a\tb\u3000c\n" gives "a", "b", "c"; a text of only
+// whitespace gives none.
+inline SplitWhitespace split_whitespace(Str s) { return SplitWhitespace(s); }
+
+// The lines of a text, from either end: the pieces between "\n", each without one
+// trailing "\r". A final line needs no "\n", and a "\n" at the very end does not
+// start an empty line: "a\r\n\nb\n" gives "a", "", "b"; "" gives no line.
+class Lines : public zorv::internal::NextRange<Lines, Str> {
+ public:
+  explicit Lines(Str s) : inner_(pattern::CharSearcher(s, U'\n'), false) {}
+  Option<Str> next() { return strip_cr(inner_.next()); }
+  Option<Str> next_back() { return strip_cr(inner_.next_back()); }
+
+ private:
+  static Option<Str> strip_cr(Option<Str> line) {
+    if (line.is_some() && !line->is_empty() && line->data()[line->len() - 1] == '\r')
+      return Some(line->slice_unchecked(0, line->len() - 1));
+    return line;
+  }
+  Split<pattern::CharSearcher> inner_;
+};
+
+inline Lines lines(Str s) { return Lines(s); }
 
 }  // namespace zorv::str

@@ -78,11 +78,7 @@ void stdout_cleanup() {
 }
 }  // namespace
 
-StdinLock Stdin::lock() const {
-  auto r = inner_->lock();
-  if (r.is_ok()) return StdinLock(std::move(r).unwrap());
-  return StdinLock(std::move(r.error()).into_inner());
-}
+StdinLock Stdin::lock() const { return StdinLock(sys_common::poison::ignore_poison(inner_->lock())); }
 
 Stdin stdin() {
   return Stdin(&STDIN.cell.get_or_init(
@@ -220,27 +216,39 @@ namespace {
 std::atomic<bool> OUTPUT_CAPTURE_USED{false};
 ZORV_THREAD_LOCAL(Option<LocalStream>, OUTPUT_CAPTURE, None);
 
-// Appends `args` to the calling thread's capture, if it has one. While the sink is
-// taken out of its slot, a print nested in the formatting goes to the real stream.
-bool print_to_buffer_if_capture_used(const fmt::Arguments& args) {
+}  // namespace
+
+namespace internal {
+bool write_to_output_capture(void (*write)(void* context, fmt::Write& sink), void* context) {
   if (!OUTPUT_CAPTURE_USED.load(std::memory_order_relaxed)) return false;
+  // While the sink is out of its slot, a print nested in the writing goes to the
+  // real stream; after the thread's values are gone there is no capture.
   auto taken = OUTPUT_CAPTURE.try_with([](Option<LocalStream>& slot) { return slot.take(); });
   if (taken.is_err()) return false;
   Option<LocalStream> sink = std::move(taken).unwrap();
   if (!sink) return false;
   {
-    auto r = (*sink)->lock();
-    auto guard = r.is_ok() ? std::move(r).unwrap() : std::move(r.error()).into_inner();
-    VecWriter w(*guard);
-    (void)w.write_fmt(args);
+    auto guard = sys_common::poison::ignore_poison((*sink)->lock());
+    struct Append final : fmt::Write {
+      Vec<u8>& bytes;
+      explicit Append(Vec<u8>& b) : bytes(b) {}
+      fmt::Result write_str(Str s) override {
+        bytes.extend_from_slice(io::as_bytes(s));
+        return Ok();
+      }
+    } out(*guard);
+    write(context, out);
   }
   (void)OUTPUT_CAPTURE.try_with([&](Option<LocalStream>& slot) { slot = std::move(sink); });
   return true;
 }
+}  // namespace internal
 
+namespace {
 template <class Stream>
 void print_to(const fmt::Arguments& args, Stream (*global)(), Str label) {
-  if (print_to_buffer_if_capture_used(args)) return;
+  auto append = [&args](fmt::Write& sink) { (void)fmt::write(sink, args); };
+  if (internal::write_to_output_capture(append)) return;
   if (Result<Unit> r = global().write_fmt(args); r.is_err())
     ZORV_PANIC("failed printing to {}: {}", label, r.error());
 }

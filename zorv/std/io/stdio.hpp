@@ -9,6 +9,8 @@
 //   }
 //   zorv::String line;
 //   zorv::io::stdin().read_line(line).unwrap();    // 0 at end of input
+//   for (auto& line : zorv::io::stdin().lines())   // io::Result<String> each
+//     zorv::println("{}", line.unwrap());
 //
 // Standard input is read through an 8192-byte buffer behind a mutex; standard output
 // is line-buffered (1024 bytes) behind a re-entrant mutex until the process exits,
@@ -90,6 +92,15 @@ using StdoutInner = sys_common::remutex::ReentrantMutex<cell::RefCell<LineWriter
 using StderrInner = sys_common::remutex::ReentrantMutex<cell::RefCell<StderrRaw>>;
 // Text of a `write_fmt` in progress not yet handed to its stream's writer.
 struct Pending;
+
+// Runs `write(context, sink)` with the calling thread's output capture as the sink and
+// returns true, or returns false when the thread has none. The capture's buffer is
+// locked while written (and used even when poisoned).
+bool write_to_output_capture(void (*write)(void* context, fmt::Write& sink), void* context);
+template <class F>
+bool write_to_output_capture(F& write) {
+  return write_to_output_capture([](void* c, fmt::Write& sink) { (*static_cast<F*>(c))(sink); }, &write);
+}
 }  // namespace internal
 
 // ---- standard input -----------------------------------------------------------------
@@ -118,6 +129,42 @@ class ZORV_API StdinLock final : public BufRead {
   sync::MutexGuard<BufReader<StdinRaw>> guard_;
 };
 
+// The lines of standard input, each without its "\n" or "\r\n": `next()` gives
+// Some(Ok(line)), Some(Err(error)) (InvalidData for a line that is not UTF-8) or None
+// at end of input. Holds the lock of standard input while it lives.
+//
+// A single-pass range: range-for reads from this object itself (not a copy), each
+// element an `io::Result<String>&` that the loop body may move from. A loop that
+// breaks early leaves the remaining lines to the next `next()` or loop.
+class StdinLines : public Lines<StdinLock> {
+ public:
+  explicit StdinLines(StdinLock lock) : Lines<StdinLock>(std::move(lock)) {}
+
+  struct Sentinel {};
+  class Iterator {
+   public:
+    using value_type = Result<String>;
+    using difference_type = isize;
+    explicit Iterator(StdinLines* src) : src_(src), cur_(src->next()) {}
+    Result<String>& operator*() const { return *cur_; }
+    Result<String>* operator->() const { return &*cur_; }
+    Iterator& operator++() {
+      cur_ = src_->next();
+      return *this;
+    }
+    void operator++(int) { ++*this; }
+    friend bool operator==(const Iterator& i, Sentinel) { return i.cur_.is_none(); }
+
+   private:
+    StdinLines* src_;
+    // Mutable so that `*it` hands out the line for moving, as a range-for needs.
+    mutable Option<Result<String>> cur_;
+  };
+  // Reads the first line; each step reads the next.
+  Iterator begin() { return Iterator(this); }
+  Sentinel end() const { return {}; }
+};
+
 // A handle to the process's standard input; each operation locks it for that call.
 class ZORV_API Stdin final : public Read {
  public:
@@ -125,8 +172,9 @@ class ZORV_API Stdin final : public Read {
   StdinLock lock() const;
   // Appends one line, with its "\n", to `buf`; 0 at end of input.
   Result<usize> read_line(String& buf) const { return lock().read_line(buf); }
-  // The lines of standard input, each without its line ending; holds the lock.
-  Lines<StdinLock> lines() const { return io::lines(lock()); }
+  // The lines of standard input, each without its line ending; holds the lock
+  // until the result goes. Usable with range-for (see `StdinLines`).
+  StdinLines lines() const { return StdinLines(lock()); }
 
   Result<usize> read(Slice<u8> buf) override { return lock().read(buf); }
   Result<usize> read_vectored(Slice<IoSliceMut> bufs) override { return lock().read_vectored(bufs); }
@@ -176,8 +224,8 @@ class StdLock final : public Write {
   }
 
  private:
-  friend class Stdout;
-  friend class Stderr;
+  template <class, int>
+  friend class StdHandle;
   explicit StdLock(const Inner* inner) : guard_(const_cast<Inner*>(inner)->lock()) {}
   // Hands on the text gathered by a `write_fmt` of this thread that is still in
   // progress on this stream (this call is nested in its formatting).
@@ -193,12 +241,15 @@ extern template class ZORV_API StdLock<internal::StderrInner, 2>;
 using StdoutLock = StdLock<internal::StdoutInner, 1>;
 using StderrLock = StdLock<internal::StderrInner, 2>;
 
-// A handle to the process's standard output; each operation locks it for that call.
-// A whole `write_fmt` runs under one lock, so one formatted write is never split by
-// another thread's output.
-class ZORV_API Stdout final : public Write {
+// A handle to the process's standard output or error; each operation locks it for
+// that call. A whole `write_fmt` runs under one lock, so one formatted write is never
+// split by another thread's output.
+template <class Inner, int FD>
+class StdHandle final : public Write {
+  using Lock = StdLock<Inner, FD>;
+
  public:
-  StdoutLock lock() const { return StdoutLock(inner_); }
+  Lock lock() const { return Lock(inner_); }
 
   Result<usize> write(Slice<const u8> buf) override { return lock().write(buf); }
   Result<usize> write_vectored(Slice<const IoSlice> bufs) override { return lock().write_vectored(bufs); }
@@ -210,37 +261,18 @@ class ZORV_API Stdout final : public Write {
   using Write::write_all;
   using Write::write_fmt;
 
-  int as_raw_fd() const { return 1; }
-  fmt::Result fmt_debug(fmt::Formatter& f) const { return f.write_str("Stdout { .. }"); }
+  int as_raw_fd() const { return FD; }
+  fmt::Result fmt_debug(fmt::Formatter& f) const { return f.write_str(FD == 1 ? "Stdout { .. }" : "Stderr { .. }"); }
 
  private:
-  friend Stdout stdout();
-  explicit Stdout(const internal::StdoutInner* inner) : inner_(inner) {}
-  const internal::StdoutInner* inner_;
+  friend StdHandle<internal::StdoutInner, 1> stdout();
+  friend StdHandle<internal::StderrInner, 2> stderr();
+  explicit StdHandle(const Inner* inner) : inner_(inner) {}
+  const Inner* inner_;
 };
 
-class ZORV_API Stderr final : public Write {
- public:
-  StderrLock lock() const { return StderrLock(inner_); }
-
-  Result<usize> write(Slice<const u8> buf) override { return lock().write(buf); }
-  Result<usize> write_vectored(Slice<const IoSlice> bufs) override { return lock().write_vectored(bufs); }
-  bool is_write_vectored() const override { return true; }
-  Result<Unit> flush() override { return lock().flush(); }
-  Result<Unit> write_all(Slice<const u8> buf) override { return lock().write_all(buf); }
-  Result<Unit> write_all_vectored(Slice<IoSlice>& bufs) override { return lock().write_all_vectored(bufs); }
-  Result<Unit> write_fmt(const fmt::Arguments& args) override { return lock().write_fmt(args); }
-  using Write::write_all;
-  using Write::write_fmt;
-
-  int as_raw_fd() const { return 2; }
-  fmt::Result fmt_debug(fmt::Formatter& f) const { return f.write_str("Stderr { .. }"); }
-
- private:
-  friend Stderr stderr();
-  explicit Stderr(const internal::StderrInner* inner) : inner_(inner) {}
-  const internal::StderrInner* inner_;
-};
+using Stdout = StdHandle<internal::StdoutInner, 1>;
+using Stderr = StdHandle<internal::StderrInner, 2>;
 
 // Standard output, created on first use (which also registers its flush at exit).
 ZORV_API Stdout stdout();
