@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite three times: a normal build (with the
+# Builds and runs the whole test suite four times: a normal build (with the
 # benchmarks compiled, and the install check), a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a build under ThreadSanitizer.
+# UndefinedBehaviorSanitizer, a build under ThreadSanitizer, and a release build with
+# clang 16 (the oldest supported clang).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -22,4 +23,8 @@ echo "== ThreadSanitizer build"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORV_TSAN=ON -DZORV_SANITIZE=OFF -DZORV_BUILD_TESTS=ON -DZORV_BUILD_EXAMPLES=OFF -DZORV_BUILD_BENCHES=OFF >/dev/null
 cmake --build build-tsan -j "$jobs"
 TSAN_OPTIONS=allocator_may_return_null=1:halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs"
+echo "== clang 16 build"
+cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 -DZORV_SANITIZE=OFF -DZORV_TSAN=OFF -DZORV_BUILD_TESTS=ON -DZORV_BUILD_EXAMPLES=OFF -DZORV_BUILD_BENCHES=OFF >/dev/null
+cmake --build build-clang -j "$jobs"
+ctest --test-dir build-clang --output-on-failure -j "$jobs"
 echo "== all tests passed"

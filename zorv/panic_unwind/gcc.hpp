@@ -64,7 +64,16 @@ ZORV_API zorv::u32 __zorv_start_panic(zorv::panic::BoxMeUp* payload);
 // At a catch point: frees the exception object and returns its payload. A foreign
 // exception is handed back to its runtime for deletion and the process ends with
 // "fatal runtime error: Zorv cannot catch foreign exceptions".
+// (The payload record is two pointers; clang objects to its default member
+// initialisers in a C-linkage signature, which callers from C never see.)
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 ZORV_API zorv::panic::RawBoxAny __zorv_panic_cleanup(void* exception);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 // The personality routine of the library's catch points.
 ZORV_API zorv::unwind::UnwindReasonCode zorv_eh_personality(int version, zorv::unwind::UnwindAction actions,
                                                             zorv::unwind::UnwindExceptionClass exception_class,

@@ -19,7 +19,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "zorv/core/fmt/traits.hpp"
+#include "zorv/core/fmt/internal/vocabulary.hpp"
 
 namespace zorv::fmt {
 
@@ -65,32 +65,63 @@ constexpr CountFn count_fn_if() {
   else return nullptr;
 }
 
-// The parsed format string is kept small, since every call copies it onto the
-// caller's stack: pieces are offsets into the literal, and the formatting functions
-// are looked up by argument and interface when the record is built.
+// The parsed format string is kept small, since every call materialises it on the
+// caller's stack: pieces are offsets into the literal, the formatting functions are
+// looked up by argument and interface when the record is built, and the options of
+// a placeholder are two small records.
+//
+// The record and its parts have no padding anywhere: their members are ordered by
+// alignment and their sizes add up to the whole (checked below and in the
+// constructor). clang 15 and 16 miscompile a consteval-built aggregate with interior
+// padding in front of a member of class type: they store the constant field by field
+// at shifted offsets.
+
+// A slot's kind while parsing: a Trait, KIND_COUNT or KIND_NONE.
 inline constexpr u8 KIND_COUNT = u8(TRAIT_COUNT);  // a width or precision argument
 inline constexpr u8 KIND_NONE = KIND_COUNT + 1;    // an escaped brace: no argument at all
-struct Slot {
-  FmtFn fn = nullptr;  // the formatting function (null for a count)
-  u8 arg = 0;
-  u8 kind = 0;  // a Trait, KIND_COUNT or KIND_NONE
-  // The function follows from the argument and the kind. (Function addresses are
-  // not compared: some builds cannot compare them at compile time.)
-  constexpr bool same_as(Slot o) const { return arg == o.arg && kind == o.kind; }
-};
+
+// A literal piece: `len` bytes at offset `at` of the format string.
 struct PieceRef {
   u16 at = 0;
   u16 len = 0;
 };
-struct PackedSpec {
+static_assert(sizeof(PieceRef) == 2 * sizeof(u16));
+
+// The wide options of a placeholder. `width` and `precision` are the count itself or,
+// when their tag says FromArgument, the slot that holds it.
+struct SpecValues {
   char32_t fill = U' ';
   u32 width = 0;
   u32 precision = 0;
+};
+static_assert(sizeof(SpecValues) == sizeof(char32_t) + 2 * sizeof(u32));
+
+// The narrow options of a placeholder: the slot it formats, the alignment, the flags
+// and the two count tags. (Kept a byte each: the run-time half then copies them with
+// no decoding, which lets the compiler fold the whole constant record into stores.)
+struct SpecTags {
   u8 slot = 0;
   u8 align = ALIGN_UNKNOWN;
   u8 flags = 0;
   u8 width_tag = CountSpec::Unspecified;
   u8 precision_tag = CountSpec::Unspecified;
+};
+static_assert(sizeof(SpecTags) == 5 * sizeof(u8));
+static_assert(FLAG_DEBUG_UPPER_HEX <= 0xFF, "the flags of a placeholder fit a byte");
+
+// A placeholder's options as the parser collects them.
+struct ParsedSpec {
+  char32_t fill = U' ';
+  u32 width = 0;
+  u32 precision = 0;
+  u32 flags = 0;
+  u8 slot = 0;
+  u8 align = ALIGN_UNKNOWN;
+  u8 width_tag = CountSpec::Unspecified;
+  u8 precision_tag = CountSpec::Unspecified;
+
+  constexpr SpecValues values() const { return {fill, width, precision}; }
+  constexpr SpecTags tags() const { return {slot, align, u8(flags), width_tag, precision_tag}; }
 };
 }  // namespace internal
 
@@ -100,10 +131,19 @@ class FormatString {
   static constexpr usize ARGS = sizeof...(Args);
   // Room for placeholders: each argument used twice, plus four escaped braces.
   static constexpr usize CAPACITY = 2 * ARGS + 4;
+  static_assert(CAPACITY <= 0xFF, "a format string takes at most 125 arguments");
+  // The record's bytes besides the spare ones: 40 fixed, 30 per placeholder.
+  static constexpr usize SLOT_ARGS_SPARE = (8 - (40 + 30 * CAPACITY) % 8) % 8;
 
   template <usize N>
   consteval FormatString(const char (&s)[N], std::source_location loc = std::source_location::current())
       : str_(s), location_(panic::Location::from(loc)) {
+    // No padding anywhere (see internal::PieceRef).
+    static_assert(sizeof(FormatString) == sizeof(str_) + sizeof(location_) + sizeof(fns_) + sizeof(values_) +
+                                              sizeof(pieces_) + sizeof(tags_) + sizeof(slot_args_) +
+                                              sizeof(npieces_) + sizeof(nspecs_) + sizeof(nslots_) +
+                                              sizeof(has_specs_));
+    static_assert(sizeof(panic::Location) == sizeof(Str) + 2 * sizeof(u32));
     usize n = 0;
     while (n < N && s[n] != '\0') ++n;
     if (n > 0xFFFF) internal::error_format_string_too_long();
@@ -112,16 +152,20 @@ class FormatString {
 
   constexpr const panic::Location& location() const { return location_; }
 
-  // The parsed form, read by internal::ArgStore.
+  // The parsed form, read by internal::ArgStore; members ordered by alignment.
   const char* str_;
+  panic::Location location_;
+  FmtFn fns_[CAPACITY] = {};  // slot i's formatting function (null for a count)
+  internal::SpecValues values_[CAPACITY] = {};  // placeholder i's wide options
   internal::PieceRef pieces_[CAPACITY + 1] = {};
-  internal::Slot slots_[CAPACITY] = {};
-  internal::PackedSpec specs_[CAPACITY] = {};
+  internal::SpecTags tags_[CAPACITY] = {};  // placeholder i's narrow options
+  // Slot i's argument. The spare entries after the slots (zeros) make the record a
+  // multiple of 8 bytes, so that it has no tail padding either.
+  u8 slot_args_[CAPACITY + SLOT_ARGS_SPARE] = {};
   u8 npieces_ = 0;
   u8 nspecs_ = 0;  // placeholders
   u8 nslots_ = 0;
   bool has_specs_ = false;
-  panic::Location location_;
 
   // Each argument's count reader (for integers; null otherwise).
   static constexpr internal::CountFn COUNTS[ARGS + 1] = {internal::count_fn_if<Args>()..., nullptr};
@@ -159,36 +203,48 @@ class FormatString {
     }
   }
 
-  consteval u8 slot_for(internal::Slot want) {
+  // What the parser tracks beside the record: each slot's kind (a slot is shared by
+  // the placeholders with the same argument and kind; function addresses are not
+  // compared, since some builds cannot compare them at compile time) and which
+  // arguments are used.
+  struct ParseState {
+    u8 kinds[CAPACITY] = {};
+    bool used[ARGS + 1] = {};
+  };
+
+  consteval u8 slot_for(ParseState& st, FmtFn fn, usize arg, u8 kind) {
     for (usize i = 0; i < nslots_; ++i)
-      if (slots_[i].same_as(want)) return u8(i);
+      if (slot_args_[i] == arg && st.kinds[i] == kind) return u8(i);
     if (nslots_ == CAPACITY) internal::error_format_string_too_many_placeholders_for_its_arguments();
-    slots_[nslots_] = want;
+    fns_[nslots_] = fn;
+    slot_args_[nslots_] = u8(arg);
+    st.kinds[nslots_] = kind;
     return nslots_++;
   }
-  consteval u8 value_slot(usize arg, Tr t, bool* used) {
+  consteval u8 value_slot(ParseState& st, usize arg, Tr t) {
     if (arg >= ARGS) internal::error_format_string_placeholder_without_argument();
     if (!implements(arg, t, std::make_index_sequence<ARGS>())) lacks(t);
-    used[arg] = true;
-    return slot_for({fn_of(arg, t, std::make_index_sequence<ARGS>()), u8(arg), u8(t)});
+    st.used[arg] = true;
+    return slot_for(st, fn_of(arg, t, std::make_index_sequence<ARGS>()), arg, u8(t));
   }
-  consteval u8 count_slot(usize arg, bool* used) {
+  consteval u8 count_slot(ParseState& st, usize arg) {
     if (arg >= ARGS) internal::error_format_string_placeholder_without_argument();
     if (!IS_COUNT[arg]) internal::error_format_string_count_argument_is_not_an_integer();
-    used[arg] = true;
-    return slot_for({nullptr, u8(arg), internal::KIND_COUNT});
+    st.used[arg] = true;
+    return slot_for(st, nullptr, arg, internal::KIND_COUNT);
   }
   consteval void push_piece(usize from, usize to) { pieces_[npieces_++] = {u16(from), u16(to - from)}; }
-  consteval void push_spec(const internal::PackedSpec& spec) {
+  consteval void push_spec(const internal::ParsedSpec& spec) {
     if (nspecs_ == CAPACITY) internal::error_format_string_too_many_placeholders_for_its_arguments();
-    specs_[nspecs_++] = spec;
+    values_[nspecs_] = spec.values();
+    tags_[nspecs_++] = spec.tags();
   }
   // "{{" or "}}": the piece keeps one brace, and a placeholder that writes nothing
   // skips the other.
-  consteval void push_escape(usize piece_start, usize brace) {
+  consteval void push_escape(ParseState& st, usize piece_start, usize brace) {
     push_piece(piece_start, brace + 1);
-    internal::PackedSpec spec;
-    spec.slot = slot_for({&internal::write_nothing, 0, internal::KIND_NONE});
+    internal::ParsedSpec spec;
+    spec.slot = slot_for(st, &internal::write_nothing, 0, internal::KIND_NONE);
     push_spec(spec);
   }
 
@@ -215,7 +271,7 @@ class FormatString {
   static consteval int align_of(char a) { return a == '<' ? 0 : a == '>' ? 1 : a == '^' ? 2 : -1; }
 
   consteval void parse(const char* s, usize n) {
-    bool used[ARGS + 1] = {};
+    ParseState st;
     usize next_arg = 0;  // the implicit argument counter
     usize piece_start = 0;
     bool in_order = true;  // every placeholder has default options and takes the next slot
@@ -224,7 +280,7 @@ class FormatString {
       char c = s[i];
       if (c == '}') {
         if (i + 1 < n && s[i + 1] == '}') {
-          push_escape(piece_start, i);
+          push_escape(st, piece_start, i);
           in_order = false;
           i += 2;
           piece_start = i;
@@ -237,7 +293,7 @@ class FormatString {
         continue;
       }
       if (i + 1 < n && s[i + 1] == '{') {
-        push_escape(piece_start, i);
+        push_escape(st, piece_start, i);
         in_order = false;
         i += 2;
         piece_start = i;
@@ -245,7 +301,7 @@ class FormatString {
       }
       push_piece(piece_start, i);
       ++i;  // past '{'
-      internal::PackedSpec spec;
+      internal::ParsedSpec spec;
       bool explicit_index = false;
       usize arg = 0;
       if (i < n && is_digit(s[i])) {
@@ -278,7 +334,7 @@ class FormatString {
           if (i < n && s[i] == '$') {
             ++i;
             spec.width_tag = CountSpec::FromArgument;
-            spec.width = count_slot(v, used);
+            spec.width = count_slot(st, v);
           } else {
             spec.width_tag = CountSpec::Literal;
             spec.width = v;
@@ -289,13 +345,13 @@ class FormatString {
           if (i < n && s[i] == '*') {
             ++i;
             spec.precision_tag = CountSpec::FromArgument;
-            spec.precision = count_slot(next_arg++, used);
+            spec.precision = count_slot(st, next_arg++);
           } else if (i < n && is_digit(s[i])) {
             u32 v = number(s, &i, n);
             if (i < n && s[i] == '$') {
               ++i;
               spec.precision_tag = CountSpec::FromArgument;
-              spec.precision = count_slot(v, used);
+              spec.precision = count_slot(st, v);
             } else {
               spec.precision_tag = CountSpec::Literal;
               spec.precision = v;
@@ -327,14 +383,14 @@ class FormatString {
       if (s[i] != '}') internal::error_format_string_invalid_placeholder_options();
       ++i;
       if (!explicit_index) arg = next_arg++;
-      spec.slot = value_slot(arg, trait, used);
+      spec.slot = value_slot(st, arg, trait);
       if (!defaults || spec.slot != nspecs_) in_order = false;
       push_spec(spec);
       piece_start = i;
     }
     if (piece_start < n) push_piece(piece_start, n);
     for (usize a = 0; a < ARGS; ++a)
-      if (!used[a]) internal::error_format_string_argument_never_used();
+      if (!st.used[a]) internal::error_format_string_argument_never_used();
     // The fast path: placeholder i formats slot i with default options.
     has_specs_ = !(in_order && nslots_ == nspecs_);
   }
@@ -365,27 +421,30 @@ struct ArgStore {
   [[gnu::always_inline]] ArgStore(const FS& fs, const Args&... args)
       : npieces(fs.npieces_), nspecs(fs.nspecs_), nslots(fs.nslots_), has_specs(fs.has_specs_) {
     const void* ptrs[] = {static_cast<const void*>(&args)..., nullptr};
-    for (usize i = 0; i < npieces; ++i)
+    // The loops are bounded by the record's counts, not this object's copies: those
+    // are constants the compiler sees, so it unrolls the loops and folds the record.
+    for (usize i = 0; i < fs.npieces_; ++i)
       new (&pieces.items[i]) Str(fs.str_ + fs.pieces_[i].at, fs.pieces_[i].len);
-    for (usize i = 0; i < nslots; ++i) {
-      Slot s = fs.slots_[i];
-      if (s.kind == KIND_COUNT) {
-        counts[i] = FS::COUNTS[s.arg](ptrs[s.arg]);
+    for (usize i = 0; i < fs.nslots_; ++i) {
+      u8 arg = fs.slot_args_[i];
+      if (fs.fns_[i] == nullptr) {  // a count
+        counts[i] = FS::COUNTS[arg](ptrs[arg]);
         slots.items[i] = {&counts[i], &usize_marker};
       } else {
-        slots.items[i] = {ptrs[s.arg], s.fn};
+        slots.items[i] = {ptrs[arg], fs.fns_[i]};
       }
     }
-    if (has_specs) {
-      for (usize i = 0; i < nspecs; ++i) {
-        const PackedSpec& p = fs.specs_[i];
+    if (fs.has_specs_) {
+      for (usize i = 0; i < fs.nspecs_; ++i) {
+        const SpecValues& v = fs.values_[i];
+        const SpecTags& t = fs.tags_[i];
         ArgumentSpec& a = *new (&specs.items[i]) ArgumentSpec;
-        a.position = p.slot;
-        a.fill = p.fill;
-        a.align = p.align;
-        a.flags = p.flags;
-        a.width = {CountSpec::Tag(p.width_tag), p.width};
-        a.precision = {CountSpec::Tag(p.precision_tag), p.precision};
+        a.position = t.slot;
+        a.fill = v.fill;
+        a.align = t.align;
+        a.flags = t.flags;
+        a.width = {CountSpec::Tag(t.width_tag), v.width};
+        a.precision = {CountSpec::Tag(t.precision_tag), v.precision};
       }
     }
   }
@@ -404,9 +463,3 @@ template <class... Args>
 using FormatStr = const FormatString<std::type_identity_t<std::remove_cvref_t<Args>>...>&;
 
 }  // namespace zorv::fmt
-
-// The formatting of integers and the Debug forms of Option and Result, so that every
-// format string sees them (a type's interfaces must be the same in every file).
-#include "zorv/core/fmt/num.hpp"
-#include "zorv/core/fmt/float.hpp"
-#include "zorv/core/fmt/wrappers.hpp"

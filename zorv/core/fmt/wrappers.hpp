@@ -1,35 +1,9 @@
-// Debug forms of the library's sum types, written like tuple variants:
+// Debug forms of `Option` ("Some(..)" / "None") and `Result` ("Ok(..)" / "Err(..)").
 //
-//   Option<T>:    "Some(" + the value's Debug + ")"  or  "None"
-//   Result<T, E>: "Ok(" + the value's Debug + ")"    or  "Err(" + the error's Debug + ")"
-//
-// The alternate flag ("{:#?}") puts the payload on its own indented line. This
-// header is included by zorv/core/fmt/format_string.hpp, so every format string
-// sees these forms.
+// Declared in zorv/core/fmt/internal/wrappers.hpp, which documents them. Like every header
+// of zorv/core/fmt/ that names the formatting interfaces, this one brings the whole
+// formatting vocabulary (zorv/core/fmt/internal/vocabulary.hpp), so the interfaces
+// of the built-in types never depend on which header came first.
 #pragma once
 
-#include "zorv/core/fmt/builders.hpp"
-#include "zorv/core/option.hpp"
-#include "zorv/core/result.hpp"
-
-namespace zorv::fmt {
-
-template <class T>
-  requires Implements<Debug, T>
-struct Debug<Option<T>> {
-  static Result fmt(const Option<T>& v, Formatter& f) {
-    if (v.is_none()) return f.write_str("None");
-    return f.debug_tuple("Some").field(*v).finish();
-  }
-};
-
-template <class T, class E>
-  requires Implements<Debug, T> && Implements<Debug, E>
-struct Debug<zorv::Result<T, E>> {
-  static Result fmt(const zorv::Result<T, E>& r, Formatter& f) {
-    if (r.is_ok()) return f.debug_tuple("Ok").field(r.value()).finish();
-    return f.debug_tuple("Err").field(r.error()).finish();
-  }
-};
-
-}  // namespace zorv::fmt
+#include "zorv/core/fmt/internal/vocabulary.hpp"

@@ -32,13 +32,13 @@ fmt::Result TryFromIntError::fmt_debug(fmt::Formatter& f) const {
 }  // namespace zorv::num
 
 namespace zorv::fmt {
-Result Debug<num::IntErrorKind>::fmt(num::IntErrorKind k, Formatter& f) {
+Result Debug<::zorv::num::IntErrorKind>::fmt(::zorv::num::IntErrorKind k, Formatter& f) {
   switch (k) {
-    case num::IntErrorKind::Empty: return f.write_str("Empty");
-    case num::IntErrorKind::InvalidDigit: return f.write_str("InvalidDigit");
-    case num::IntErrorKind::PosOverflow: return f.write_str("PosOverflow");
-    case num::IntErrorKind::NegOverflow: return f.write_str("NegOverflow");
-    case num::IntErrorKind::Zero: break;
+    case ::zorv::num::IntErrorKind::Empty: return f.write_str("Empty");
+    case ::zorv::num::IntErrorKind::InvalidDigit: return f.write_str("InvalidDigit");
+    case ::zorv::num::IntErrorKind::PosOverflow: return f.write_str("PosOverflow");
+    case ::zorv::num::IntErrorKind::NegOverflow: return f.write_str("NegOverflow");
+    case ::zorv::num::IntErrorKind::Zero: break;
   }
   return f.write_str("Zero");
 }

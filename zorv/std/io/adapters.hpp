@@ -45,6 +45,12 @@ class Bytes {
   R inner_;
 };
 
+// The buffered members of the next class override only where its base class
+// (chosen by the inner types) has them, so they cannot say `override`.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winconsistent-missing-override"
+#endif
 // The first reader to its end, then the second.
 template <class A, class B>
 class Chain : public std::conditional_t<internal::is_buf_read<A> && internal::is_buf_read<B>, BufRead, Read> {
@@ -90,7 +96,16 @@ class Chain : public std::conditional_t<internal::is_buf_read<A> && internal::is
   B second_;
   bool done_first_ = false;
 };
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
+// The buffered members of the next class override only where its base class
+// (chosen by the inner types) has them, so they cannot say `override`.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winconsistent-missing-override"
+#endif
 // At most `limit` bytes of a reader, then end of stream.
 template <class R>
 class Take : public std::conditional_t<internal::is_buf_read<R>, BufRead, Read> {
@@ -134,6 +149,9 @@ class Take : public std::conditional_t<internal::is_buf_read<R>, BufRead, Read> 
   R inner_;
   u64 limit_;
 };
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 // The pieces of a buffered reader between occurrences of a delimiter byte, each
 // without the delimiter: Some(Ok(bytes)), Some(Err(error)) or None at end of stream.

@@ -90,6 +90,12 @@ ZORV_API Result<Unit> line_write_all(BufWriterCore& core, Write& inner, Slice<co
 
 // ---- BufReader ------------------------------------------------------------------------
 
+// The seeking members below override only where the base class (chosen by the
+// inner type) has them, so they cannot say `override`.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winconsistent-missing-override"
+#endif
 template <class R>
 class BufReader : public BufRead, public std::conditional_t<internal::is_seek<R>, Seek, internal::NoSeek> {
  public:
@@ -239,6 +245,9 @@ class BufReader : public BufRead, public std::conditional_t<internal::is_seek<R>
   usize pos_ = 0;
   usize cap_ = 0;
 };
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 // ---- BufWriter ------------------------------------------------------------------------
 

@@ -36,6 +36,12 @@ ZORV_API Result<u64> cursor_seek(u64 pos, u64 len, SeekFrom style);
 struct NoWrite {};
 }  // namespace internal
 
+// The writing members of the next class override only where its base class (chosen
+// by the inner type) has them, so they cannot say `override`.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winconsistent-missing-override"
+#endif
 template <class T>
 class Cursor : public BufRead, public Seek, public std::conditional_t<internal::cursor_writes<T>, Write, internal::NoWrite> {
  public:
@@ -108,5 +114,8 @@ class Cursor : public BufRead, public Seek, public std::conditional_t<internal::
   T inner_;
   u64 pos_;
 };
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 }  // namespace zorv::io

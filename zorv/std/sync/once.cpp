@@ -10,9 +10,9 @@ namespace zorv::sync {
 
 namespace {
 
-// A node of the waiter queue, on the waiting thread's stack. Aligned to 4 so its
-// address leaves the two state bits free.
-struct alignas(4) Waiter {
+// A node of the waiter queue, on the waiting thread's stack. Its alignment (that of
+// its pointer member, at least 4) leaves the two state bits of its address free.
+struct Waiter {
   Option<thread::Thread> thread;  // taken out by the waker
   Waiter* next;
   std::atomic<bool> signaled;

@@ -4,28 +4,29 @@
 
 namespace zorv::sys_common::thread_local_key {
 
-using sys::unix_::thread_local_key::Key;
+// The OS key type (this namespace's own `Key` is the owning wrapper).
+using OsKey = sys::unix_::thread_local_key::Key;
 
 struct StaticKeyAccess {
   static std::atomic<usize>& word(StaticKey& k) { return k.key_; }
   static Dtor dtor(const StaticKey& k) { return k.dtor_; }
 };
 
-Key StaticKey::lazy_init() {
+OsKey StaticKey::lazy_init() {
   return internal::lazy_init_with(*this, &sys::unix_::thread_local_key::create, &sys::unix_::thread_local_key::destroy);
 }
 
 namespace internal {
-Key lazy_init_with(StaticKey& sk, CreateFn create, DestroyFn destroy) {
+OsKey lazy_init_with(StaticKey& sk, CreateFn create, DestroyFn destroy) {
   Dtor dtor = StaticKeyAccess::dtor(sk);
   // 0 is the "not created" mark, so a key numbered 0 cannot be stored: make another
   // one while 0 is still held (so it cannot come back), then give 0 up.
-  Key key1 = create(dtor);
-  Key key;
+  OsKey key1 = create(dtor);
+  OsKey key;
   if (key1 != 0) {
     key = key1;
   } else {
-    Key key2 = create(dtor);
+    OsKey key2 = create(dtor);
     destroy(key1);
     if (key2 == 0) util::abort("assertion failed: key != 0");
     key = key2;
@@ -34,7 +35,7 @@ Key lazy_init_with(StaticKey& sk, CreateFn create, DestroyFn destroy) {
   if (StaticKeyAccess::word(sk).compare_exchange_strong(expected, usize(key), std::memory_order_seq_cst)) return key;
   // Another thread created it first: use its key and give ours up.
   destroy(key);
-  return Key(expected);
+  return OsKey(expected);
 }
 }  // namespace internal
 

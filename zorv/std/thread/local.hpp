@@ -175,7 +175,7 @@ class LocalKey {
     T* p = inner_();
     if (p == nullptr) [[unlikely]] {
       if constexpr (!std::is_lvalue_reference_v<F> && std::is_move_constructible_v<std::remove_cvref_t<F>>) {
-        std::remove_cvref_t<F> dropped(std::move(f));
+        [[maybe_unused]] std::remove_cvref_t<F> dropped(std::move(f));
       }
       local::internal::panic_access_error();
     }

@@ -67,7 +67,10 @@ struct ByteString<const char*> : std::true_type {
 template <usize N>
 struct ByteString<char[N]> : std::true_type {
   // A literal's bytes stop at its terminating NUL.
-  static Bytes bytes(const char (&s)[N]) { return {s, __builtin_strnlen(s, N)}; }
+  static Bytes bytes(const char (&s)[N]) {
+    const void* nul = __builtin_memchr(s, 0, N);
+    return {s, nul ? usize(static_cast<const char*>(nul) - s) : N};
+  }
 };
 
 template <class T>
