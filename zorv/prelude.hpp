@@ -12,11 +12,12 @@
 // Debug interfaces and the debug builders), parsing (zorv::parse<T>), the panic and
 // assertion macros, Option and Result, the heap types (Vec, String, Box, Arc), the
 // ordered map and set, text (UTF-8 checks, characters, searching, case mapping),
-// threads, locks, one-time initialisation and per-thread values, catching panics and
-// the panic hook (zorv::panic), errors, byte streams and the standard streams
-// (zorv::io), files and paths (zorv::fs, zorv::path), sockets (zorv::net,
-// zorv::os::unix_::net), time (zorv::time), program arguments (zorv::env), the
-// process's end (zorv::process) and OS and C strings (zorv::ffi).
+// threads, locks, channels (zorv::sync::mpsc), one-time initialisation and
+// per-thread values, catching panics and the panic hook (zorv::panic), errors, byte
+// streams and the standard streams (zorv::io), files and paths (zorv::fs,
+// zorv::path), sockets (zorv::net, zorv::os::unix_::net), time (zorv::time), program
+// arguments (zorv::env), the process's end (zorv::process) and OS and C strings
+// (zorv::ffi).
 //
 // This header and the headers it includes are the public surface. Headers below
 // zorv/std/sys/, zorv/std/sys_common/, zorv/std/backtrace_rs/, zorv/panic_unwind/ and
@@ -70,6 +71,7 @@
 #include "zorv/std/rt.hpp"
 #include "zorv/std/sync/barrier.hpp"
 #include "zorv/std/sync/condvar.hpp"
+#include "zorv/std/sync/mpsc/mpsc.hpp"
 #include "zorv/std/sync/mutex.hpp"
 #include "zorv/std/sync/once.hpp"
 #include "zorv/std/sync/rwlock.hpp"
