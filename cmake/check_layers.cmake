@@ -6,7 +6,8 @@
 #
 # Floors of zorv/std, from the bottom (docs/ARCHITECTURE.md draws them):
 #   1 vocabulary  error values, the stream interfaces, OS and C strings
-#   2 platform    sys/unix: system calls and their thin wrappers; CPU detection
+#   2 platform    sys/unix: system calls and their thin wrappers; CPU detection;
+#                 stack walking and symbol resolution (backtrace_rs)
 #   3 shared      sys_common: platform-independent helpers over the platform layer,
 #                 with the thread handle and per-thread values they carry
 #   4 public      the modules programs use: io, fs, net, process, thread, sync, ...
@@ -17,7 +18,7 @@ set(STD_FLOORS
   "1:error" "1:io/error" "1:io/io_slice" "1:io/traits" "1:ffi/"
   "1:sys_common/os_str_bytes" "1:sys_common/bytestring"
   "3:thread/handle" "3:thread/local"
-  "2:sys/" "2:std_detect/"
+  "2:sys/" "2:std_detect/" "2:backtrace_rs/"
   "3:sys_common/")
 
 function(std_floor module out)

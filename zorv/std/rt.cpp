@@ -7,22 +7,18 @@
 #include "zorv/std/sys/unix/stack_overflow.hpp"
 #include "zorv/std/sys_common/at_exit_imp.hpp"
 #include "zorv/std/sys_common/thread_info.hpp"
+#include "zorv/std/sys_common/util.hpp"
 
 namespace zorv::rt {
 
-namespace {
-// Start-up steps that come with the stack-overflow handling: the main thread's
-// guard range, the SIGSEGV/SIGBUS handler and the main alternate signal stack
-// (MAIN_ALTSTACK). Nothing yet.
-void init_stack_overflow_handling() {}
-}  // namespace
-
 isize lang_start_internal(const MainFn& main, isize /*argc*/, const u8* const* /*argv*/) {
   sys::unix_::init();
-  init_stack_overflow_handling();
-  // Panics and the overflow report on this thread name it "main" from here on. The
-  // main thread's guard range comes with the stack-overflow handling.
-  sys_common::thread_info::set(None, thread::Thread(Some(String::from("main"))));
+  // The main thread's guard range, then the SIGSEGV/SIGBUS handler and the main
+  // alternate signal stack (zorv/std/sys/unix/stack_overflow.hpp).
+  Option<sys_common::thread_info::GuardRange> guard = sys::unix_::thread::guard::init();
+  sys::unix_::stack_overflow::imp::init(&sys_common::util::report_overflow);
+  // Panics and the overflow report on this thread name it "main" from here on.
+  sys_common::thread_info::set(guard, thread::Thread(Some(String::from("main"))));
   // A panic that leaves main is caught here; the status is then 101. The payload
   // lives until after the cleanup, so whatever its destructor does happens last.
   Result<i32, BoxAny> status = panicking::try_([&main] { return main.call(main.object); });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cctype>
 #include <regex>
 
 #include "harness.hpp"
@@ -13,6 +14,25 @@ using harness::run_program;
 namespace {
 
 const std::string NOTE = "note: run with `ZORV_BACKTRACE=1` environment variable to display a backtrace\n";
+// `text` without its printed backtraces: the "stack backtrace:" lines, the frame
+// lines (numbered or indented) and the closing note. (Those lines are checked by
+// tests/programs/run/backtrace_test.cpp.)
+std::string without_backtraces(const std::string& text) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::string line = text.substr(pos, end - pos);
+    size_t digits = line.find_first_not_of(' ');
+    bool numbered = digits != std::string::npos && digits > 0 && std::isdigit(static_cast<unsigned char>(line[digits]));
+    bool frame_line = line.rfind("stack backtrace:", 0) == 0 || line.rfind("      ", 0) == 0 || numbered ||
+                      line.rfind("note: Some details are omitted", 0) == 0;
+    if (!frame_line) out += line;
+    pos = end;
+  }
+  return out;
+}
 
 // The report line of a panic in the test program.
 std::string report(const std::string& msg) {
@@ -52,7 +72,9 @@ TEST(PanicReport, TheNoteIsPrintedOncePerProcessWhileBacktracesAreOff) {
     std::string what = c.env.empty() ? "unset" : c.env[0];
     EXPECT_EQ(r.exit_code(), 101) << what << ": " << r.describe();
     std::string expected = std::regex_replace(body, std::regex("@"), c.note ? NOTE : "");
-    EXPECT_TRUE(matches(r.err, expected)) << what << ":\n" << r.err;
+    // With backtraces on, each report is followed by one.
+    EXPECT_EQ(r.err.find("stack backtrace:\n") != std::string::npos, !c.note) << what << ":\n" << r.err;
+    EXPECT_TRUE(matches(without_backtraces(r.err), expected)) << what << ":\n" << r.err;
   }
 }
 
@@ -90,8 +112,9 @@ TEST(PanicTraps, APanicDuringUnwindingEndsInAnIllegalInstruction) {
   auto r = run_program("panic_unwind", {.args = {"double"}});
   EXPECT_EQ(r.signal(), SIGILL) << r.describe();
   // The nested panic is reported too (with a full backtrace, so no note).
-  EXPECT_TRUE(matches(r.err, report("first") + NOTE + report("second") +
-                                 "thread panicked while panicking. aborting.\n"))
+  EXPECT_NE(r.err.find("stack backtrace:\n"), std::string::npos) << r.err;
+  EXPECT_TRUE(matches(without_backtraces(r.err), report("first") + NOTE + report("second") +
+                                                     "thread panicked while panicking. aborting.\n"))
       << r.err;
 }
 
@@ -104,7 +127,7 @@ TEST(PanicTraps, AHookThatPanicsTrapsWithoutRunningAgain) {
 TEST(PanicHook, SetHookFromAHookPanics) {
   auto r = run_program("panic_unwind", {.args = {"set-hook-in-hook"}});
   EXPECT_EQ(r.signal(), SIGILL) << r.describe();
-  EXPECT_TRUE(matches(r.err,
+  EXPECT_TRUE(matches(without_backtraces(r.err),
                       "thread 'main' panicked at 'cannot modify the panic hook from a panicking thread', "
                       "zorv/std/panicking:[0-9]+:[0-9]+\n"
                       "thread panicked while panicking. aborting.\n"))

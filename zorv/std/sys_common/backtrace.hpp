@@ -13,6 +13,7 @@
 
 #include "zorv/core/fmt/formatter.hpp"
 #include "zorv/core/option.hpp"
+#include "zorv/std/backtrace_rs/print.hpp"
 #include "zorv/std/sys_common/mutex.hpp"
 
 extern "C" {
@@ -47,11 +48,6 @@ std::invoke_result_t<F&> begin_short_backtrace(F& f) {
 
 }  // namespace zorv::sys_common::backtrace
 
-namespace zorv::backtrace_rs {
-// How much of a backtrace to print: the program's frames only, or every frame.
-enum class PrintFmt : u8 { Short = 0, Full = 1 };
-}  // namespace zorv::backtrace_rs
-
 namespace zorv::sys_common::backtrace {
 
 // The panic-backtrace setting, from the ZORV_BACKTRACE environment variable.
@@ -74,10 +70,23 @@ ZORV_API BacktraceStyle zorv_backtrace_env();
 // backtrace. Not re-entrant.
 ZORV_API sys_common::mutex::StaticMutexGuard lock();
 
-// Prints the calling thread's backtrace for a panic report onto `w`, under `lock()`.
-// Walking and symbol resolution are not part of the library yet: today this writes
-// nothing and succeeds.
+// In short panic backtraces, frames past this index are not walked.
+inline constexpr usize MAX_NB_FRAMES = 100;
+
+// Prints the calling thread's backtrace for a panic report onto `w`, under `lock()`:
+// "stack backtrace:\n", the frames, and in short form the closing note "note: Some
+// details are omitted, run with `ZORV_BACKTRACE=full` for a verbose backtrace.\n".
+// The short form shows only the frames between the innermost
+// `__zorv_end_short_backtrace` and the next `__zorv_begin_short_backtrace` (at most
+// the first 101 frames walked); the full form shows every frame. A failing writer
+// ends the walk and its error is returned.
 ZORV_API fmt::Result print(fmt::Write& w, backtrace_rs::PrintFmt format);
+
+// Prints a file name of a backtrace: in short form an absolute path below `cwd` as
+// "./" and the rest (when the rest is UTF-8), otherwise the path as it is (invalid
+// UTF-8 replaced); a wide name as "<unknown>".
+ZORV_API fmt::Result output_filename(fmt::Formatter& f, backtrace_rs::BytesOrWideString file,
+                                     backtrace_rs::PrintFmt format, Option<Slice<const u8>> cwd);
 
 namespace internal {
 // `f(data)` for a callable object of type F at `data`: one frame (a lambda turned

@@ -10,16 +10,13 @@
 #include "zorv/core/cell.hpp"
 #include "zorv/core/option.hpp"
 #include "zorv/core/str/str.hpp"
+#include "zorv/std/sys/unix/stack_overflow.hpp"
 #include "zorv/std/thread/handle.hpp"
 
 namespace zorv::sys_common::thread_info {
 
-// The guard pages' address range, [start, end).
-struct GuardRange {
-  usize start;
-  usize end;
-  friend constexpr bool operator==(GuardRange, GuardRange) = default;
-};
+// The guard pages' address range, [start, end) (computed by the platform layer).
+using GuardRange = sys::unix_::thread::guard::GuardRange;
 
 struct ThreadInfo {
   Option<GuardRange> stack_guard;

@@ -36,8 +36,7 @@ zorv::Result<sys::unix_::thread::Thread, io::Error> spawn_unchecked(Option<usize
 
 void enter(const Thread& thread) {
   if (auto name = thread.cname()) sys::unix_::thread::Thread::set_name(*name);
-  // The stack guard of a spawned thread comes with the stack-overflow handling.
-  sys_common::thread_info::set(None, thread.clone());
+  sys_common::thread_info::set(sys::unix_::thread::guard::current(), thread.clone());
 }
 
 }  // namespace internal

@@ -37,7 +37,7 @@ struct GuardRange {
 };
 
 // The page size, set by `init`.
-ZORV_API extern std::atomic<usize> PAGE_SIZE;
+extern std::atomic<usize> PAGE_SIZE;
 
 // Main thread: records the page size and returns the page just below the lowest
 // address of the main stack (the kernel's own stack-growth limit faults there; no
@@ -96,10 +96,10 @@ using ReportFn = void (*)();
 
 // Whether the library installed its handler for at least one of the two signals;
 // alternate stacks are made only then. Written once, by `init`.
-ZORV_API extern bool NEED_ALTSTACK;
+extern bool NEED_ALTSTACK;
 // The main thread's alternate stack (usable start), or null. Written by `init`;
 // `cleanup` unmaps the stack and leaves the pointer as it is.
-ZORV_API extern void* MAIN_ALTSTACK;
+extern void* MAIN_ALTSTACK;
 
 // Main thread, at start-up, after `guard::init`: installs the handler for SIGSEGV
 // and then SIGBUS where the disposition is still the default, and gives the main

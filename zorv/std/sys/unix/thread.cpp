@@ -11,6 +11,7 @@
 
 #include "zorv/core/panic/panic.hpp"
 #include "zorv/std/sys/unix/os.hpp"
+#include "zorv/std/sys/unix/stack_overflow.hpp"
 
 namespace zorv::sys::unix_::thread {
 
@@ -25,8 +26,9 @@ char not_provided_marker;
 void* const NOT_PROVIDED = &not_provided_marker;
 
 void* thread_start(void* main) {
-  // The stack-overflow handler for this thread (its alternate signal stack) would
-  // be set up here and torn down after `main`.
+  // The thread's alternate signal stack for the stack-overflow handler, removed
+  // once `main` has returned.
+  stack_overflow::Handler handler = stack_overflow::Handler::new_();
   Box<BoxFnOnce> f = Box<BoxFnOnce>::from_raw(static_cast<BoxFnOnce*>(main));
   std::move(*f).call_once();
   return nullptr;
@@ -49,8 +51,19 @@ Result<Thread, io::Error> Thread::new_(usize stack, BoxFnOnce main) {
   // One pointer reaches the callable in the new thread.
   auto* boxed = Box<BoxFnOnce>::make(std::move(main)).into_raw();
 
+  // Until the thread owns the callable and the attributes are destroyed, a failed
+  // attribute assertion unwinds through here: free both on the way.
   pthread_attr_t attr;
+  struct Unstarted {
+    BoxFnOnce* boxed;
+    pthread_attr_t* attr = nullptr;
+    ~Unstarted() {
+      if (attr != nullptr) (void)::pthread_attr_destroy(attr);
+      if (boxed != nullptr) (void)Box<BoxFnOnce>::from_raw(boxed);
+    }
+  } unstarted{boxed};
   ZORV_ASSERT_EQ(::pthread_attr_init(&attr), 0);
+  unstarted.attr = &attr;
   usize min = min_stack_size(&attr);
   usize size = stack > min ? stack : min;
   if (int r = ::pthread_attr_setstacksize(&attr, size); r != 0) {
@@ -63,13 +76,17 @@ Result<Thread, io::Error> Thread::new_(usize stack, BoxFnOnce main) {
 
   pthread_t id;
   int r = ::pthread_create(&id, &attr, &thread_start, boxed);
-  ZORV_ASSERT_EQ(::pthread_attr_destroy(&attr), 0);
+  // The attributes are destroyed once, by the checked call below. A started thread
+  // owns the callable; one that never started leaves it to `unstarted`.
+  unstarted.attr = nullptr;
   if (r != 0) {
-    // The thread never started: the callable is ours to destroy.
-    (void)Box<BoxFnOnce>::from_raw(boxed);
+    ZORV_ASSERT_EQ(::pthread_attr_destroy(&attr), 0);
     return Err(io::Error::from_raw_os_error(r));
   }
-  return Ok(Thread(id));
+  unstarted.boxed = nullptr;
+  Thread started(id);  // detaches the thread if the assertion below unwinds
+  ZORV_ASSERT_EQ(::pthread_attr_destroy(&attr), 0);
+  return Ok(std::move(started));
 }
 
 Thread::~Thread() {
