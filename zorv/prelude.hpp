@@ -11,13 +11,13 @@
 // Formatting (zorv::format, zorv::write, zorv::println and friends, the Display and
 // Debug interfaces and the debug builders), parsing (zorv::parse<T>), the panic and
 // assertion macros, Option and Result, the heap types (Vec, String, Box, Arc), the
-// ordered map and set, text (UTF-8 checks, characters, searching, case mapping),
-// threads, locks, channels (zorv::sync::mpsc), one-time initialisation and
-// per-thread values, catching panics and the panic hook (zorv::panic), backtraces
-// (zorv::backtrace), errors, byte streams and the standard streams (zorv::io), files
-// and paths (zorv::fs, zorv::path), sockets (zorv::net, zorv::os::unix_::net), time
-// (zorv::time), program arguments (zorv::env), the process's end (zorv::process) and
-// OS and C strings (zorv::ffi).
+// ordered map and set, keyed hashing (zorv::hash), text (UTF-8 checks, characters,
+// searching, case mapping), threads, locks, channels (zorv::sync::mpsc), one-time
+// initialisation and per-thread values, catching panics and the panic hook
+// (zorv::panic), backtraces (zorv::backtrace), errors, byte streams and the standard
+// streams (zorv::io), files and paths (zorv::fs, zorv::path), sockets (zorv::net,
+// zorv::os::unix_::net), time (zorv::time), program arguments (zorv::env), the
+// process's end (zorv::process) and OS and C strings (zorv::ffi).
 //
 // This header and the headers it includes are the public surface. Headers below
 // zorv/std/sys/, zorv/std/sys_common/, zorv/std/backtrace_rs/, zorv/panic_unwind/ and
@@ -52,6 +52,7 @@
 #include "zorv/alloc/vec.hpp"
 
 #include "zorv/std/backtrace.hpp"
+#include "zorv/std/collections/hash/map.hpp"
 #include "zorv/std/env.hpp"
 #include "zorv/std/error.hpp"
 #include "zorv/std/ffi/c_str.hpp"
