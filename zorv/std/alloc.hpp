@@ -31,5 +31,5 @@ ZORV_API void default_alloc_error_hook(Layout layout);
 
 namespace zorv::sys_common::alloc {
 // Reallocation by allocate-copy-free, for alignments realloc cannot keep.
-ZORV_API void* realloc_fallback(void* ptr, zorv::alloc::Layout old, usize new_size);
+void* realloc_fallback(void* ptr, zorv::alloc::Layout old, usize new_size);
 }  // namespace zorv::sys_common::alloc

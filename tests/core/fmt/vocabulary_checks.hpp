@@ -99,8 +99,10 @@ std::string render(const T& value, u32 flags = 0) {
   StringSink sink;
   Formatter f(sink);
   f.set_flags(flags);
+  // Not a static_assert: comparing a function's address is not a constant
+  // expression under the sanitizers.
   constexpr FmtFn fn = zorv::fmt::internal::trait_fn<T>(t);
-  static_assert(fn != nullptr);
+  if (fn == nullptr) return "<no formatting function>";
   if (fn(&value, f).is_err()) return "<error>";
   return sink.out;
 }

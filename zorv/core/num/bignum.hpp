@@ -143,7 +143,7 @@ class ZORV_API Big32x40 {
 };
 
 // Equal when all 40 digits are equal; `size` does not take part.
-ZORV_API bool operator==(const Big32x40& a, const Big32x40& b);
+bool operator==(const Big32x40& a, const Big32x40& b);
 // Compares the digits from max(a.size, b.size) - 1 down to 0.
 ZORV_API std::strong_ordering operator<=>(const Big32x40& a, const Big32x40& b);
 

@@ -65,7 +65,7 @@ struct LsdaError {
 // func_start is 0; with 0x80 (indirect) the result is the word stored at the
 // computed address. 0xFF (omit), value formats 0x5-0x8 and 0xD-0xF, and bases 0x50
 // (other than the aligned encoding 0x50 itself), 0x60, 0x70 are errors.
-ZORV_API Result<usize, LsdaError> read_encoded_pointer(DwarfReader& reader, const LsdaContext& ctx, u8 encoding);
+Result<usize, LsdaError> read_encoded_pointer(DwarfReader& reader, const LsdaContext& ctx, u8 encoding);
 
 // The action for `ctx.ip` in the table at `lsda` (null: no table, None). An address
 // before the next entry's range, past the table's end, or in an entry whose landing

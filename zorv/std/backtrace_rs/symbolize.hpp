@@ -65,7 +65,7 @@ class ZORV_API SymbolName {
 };
 
 // The short form of a demangled C++ name (see SymbolName).
-ZORV_API String short_demangled_name(Str demangled);
+String short_demangled_name(Str demangled);
 
 // One function found at an address.
 //

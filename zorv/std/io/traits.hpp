@@ -42,7 +42,7 @@ inline Slice<const u8> as_bytes(Str s) { return {s.bytes(), s.len()}; }
 namespace internal {
 // Whether the `n` bytes at `p` are valid UTF-8; ASCII text (the common case of lines
 // and small reads) is recognised eight bytes at a time before the full check.
-ZORV_API bool is_utf8(const u8* p, usize n);
+bool is_utf8(const u8* p, usize n);
 }  // namespace internal
 
 // Whether a reader needs its destination zero-filled before uninitialised memory is

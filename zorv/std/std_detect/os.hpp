@@ -30,10 +30,10 @@ struct CpuSource {
 };
 
 // The processor itself.
-ZORV_API CpuSource native_source();
+CpuSource native_source();
 
 // The feature set of the running processor and operating system.
-ZORV_API cache::Initializer detect_features();
+cache::Initializer detect_features();
 
 // The feature set that `source` describes.
 ZORV_API cache::Initializer detect_features_from(const CpuSource& source);

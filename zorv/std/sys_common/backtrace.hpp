@@ -64,7 +64,7 @@ enum class BacktraceStyle : u8 {
 
 // Reads ZORV_BACKTRACE on the first call and remembers the answer for the
 // process (a race reads it twice and both compute the same answer).
-ZORV_API BacktraceStyle zorv_backtrace_env();
+BacktraceStyle zorv_backtrace_env();
 
 // The process-wide lock held for every stack walk, symbol lookup and printed
 // backtrace. Not re-entrant.
@@ -85,7 +85,7 @@ ZORV_API fmt::Result print(fmt::Write& w, backtrace_rs::PrintFmt format);
 // Prints a file name of a backtrace: in short form an absolute path below `cwd` as
 // "./" and the rest (when the rest is UTF-8), otherwise the path as it is (invalid
 // UTF-8 replaced); a wide name as "<unknown>".
-ZORV_API fmt::Result output_filename(fmt::Formatter& f, backtrace_rs::BytesOrWideString file,
+fmt::Result output_filename(fmt::Formatter& f, backtrace_rs::BytesOrWideString file,
                                      backtrace_rs::PrintFmt format, Option<Slice<const u8>> cwd);
 
 namespace internal {

@@ -34,6 +34,6 @@ ZORV_API void set(Option<GuardRange> stack_guard, zorv::thread::Thread thread,
 
 // The calling thread's name, for reports; none for an unnamed thread or once the
 // record is gone. The view lives as long as the thread's record.
-ZORV_API Option<Str> current_thread_name();
+Option<Str> current_thread_name();
 
 }  // namespace zorv::sys_common::thread_info

@@ -61,7 +61,7 @@ namespace internal {
 // drive its handling of key 0.
 using CreateFn = sys::unix_::thread_local_key::Key (*)(Dtor);
 using DestroyFn = void (*)(sys::unix_::thread_local_key::Key);
-ZORV_API sys::unix_::thread_local_key::Key lazy_init_with(StaticKey& key, CreateFn create, DestroyFn destroy);
+sys::unix_::thread_local_key::Key lazy_init_with(StaticKey& key, CreateFn create, DestroyFn destroy);
 }  // namespace internal
 
 }  // namespace zorv::sys_common::thread_local_key

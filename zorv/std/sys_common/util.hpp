@@ -38,5 +38,5 @@ class ZORV_API FdWriter final : public fmt::Write {
   int fd_;
 };
 // Writes all of `bytes` to `fd`; false on an error other than EINTR.
-ZORV_API bool write_all_fd(int fd, const void* bytes, usize len);
+bool write_all_fd(int fd, const void* bytes, usize len);
 }  // namespace zorv::sys::unix_

@@ -16,6 +16,6 @@ ZORV_API diy_float::Fp power_of_ten(i16 e);
 // by powers of five and two and cancelling the common powers of two, so both stay
 // as small as they can. The caller bounds the sizes (the products must fit 1280
 // bits).
-ZORV_API void make_ratio(bignum::Big32x40& x, bignum::Big32x40& y, i16 e, i16 k);
+void make_ratio(bignum::Big32x40& x, bignum::Big32x40& y, i16 e, i16 k);
 
 }  // namespace zorv::num::dec2flt::algorithm

@@ -29,7 +29,7 @@ struct ZORV_API Decimal {
   i64 exp;
 
   // Equal when both digit runs have the same bytes and the exponents are equal.
-  friend ZORV_API bool operator==(const Decimal& a, const Decimal& b);
+  friend bool operator==(const Decimal& a, const Decimal& b);
   // "Decimal { integral: [49], fractional: [53], exp: -3 }" (the runs as byte lists).
   fmt::Result fmt_debug(fmt::Formatter& f) const;
 };

@@ -34,7 +34,7 @@ enum class Sign : u8 { Minus, MinusRaw, MinusPlus, MinusPlusRaw };
 
 // The sign string ("", "-" or "+") of a value of class `decoded` whose sign bit is
 // `negative`, by the table above.
-ZORV_API Str determine_sign(Sign sign, const decoder::FullDecoded& decoded, bool negative);
+Str determine_sign(Sign sign, const decoder::FullDecoded& decoded, bool negative);
 
 // An upper bound of the number of significant digits that the exact decimal
 // expansion of mant * 2^exp can have for a 64-bit mant: 21 + (5 exp >> 4) for

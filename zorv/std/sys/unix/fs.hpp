@@ -261,22 +261,22 @@ class ZORV_API DirBuilder {
 // Follows links: statx(AT_FDCWD, path, 0), else stat64.
 ZORV_API io::Result<FileAttr> stat(OsStr path);
 // Does not follow a final link: statx with AT_SYMLINK_NOFOLLOW, else lstat64.
-ZORV_API io::Result<FileAttr> lstat(OsStr path);
+io::Result<FileAttr> lstat(OsStr path);
 // The statx attempt shared by the calls above: none when statx is not available
 // (probed once per process and remembered), else its outcome, without fallback.
-ZORV_API Option<io::Result<FileAttr>> try_statx(int dirfd, const char* path, int flags);
+Option<io::Result<FileAttr>> try_statx(int dirfd, const char* path, int flags);
 
 ZORV_API io::Result<ReadDir> readdir(OsStr path);
-ZORV_API io::Result<Unit> unlink(OsStr path);
-ZORV_API io::Result<Unit> rmdir(OsStr path);
+io::Result<Unit> unlink(OsStr path);
+io::Result<Unit> rmdir(OsStr path);
 ZORV_API io::Result<Unit> rename(OsStr from, OsStr to);
-ZORV_API io::Result<Unit> set_perm(OsStr path, FilePermissions perm);
+io::Result<Unit> set_perm(OsStr path, FilePermissions perm);
 // linkat(AT_FDCWD, src, AT_FDCWD, dst, 0): a symbolic link is linked itself.
 ZORV_API io::Result<Unit> link(OsStr src, OsStr dst);
 ZORV_API io::Result<Unit> symlink(OsStr target, OsStr link);
 // The target of a symbolic link; the buffer starts at 256 bytes and doubles while
 // the target fills it.
-ZORV_API io::Result<OsString> readlink(OsStr path);
+io::Result<OsString> readlink(OsStr path);
 // realpath(path, NULL), copied.
 ZORV_API io::Result<OsString> canonicalize(OsStr path);
 // Removes a directory tree, never leaving it: the tree is walked on directory

@@ -170,6 +170,6 @@ ZORV_API io::Result<Unit> cvt_gai(int code);
 struct GlibcVersion {
   usize major, minor;
 };
-ZORV_API Option<GlibcVersion> glibc_version();
+Option<GlibcVersion> glibc_version();
 
 }  // namespace zorv::sys::unix_::net

@@ -9,7 +9,7 @@ namespace zorv::sys::unix_ {
 
 // The kind of a C library error number (Linux, x86-64): ENOENT is NotFound, EPERM and
 // EACCES PermissionDenied, ..., EINTR Interrupted; every other number is Other.
-ZORV_API io::ErrorKind decode_error_kind(i32 code);
+io::ErrorKind decode_error_kind(i32 code);
 
 }  // namespace zorv::sys::unix_
 
@@ -17,11 +17,11 @@ namespace zorv::sys::unix_::os {
 
 // The calling thread's errno. (The name `errno` itself is the C library's macro, so
 // this takes a trailing underscore, as names that are C++ keywords do.)
-ZORV_API i32 errno_();
+i32 errno_();
 // Sets the calling thread's errno.
-ZORV_API void set_errno(i32 code);
+void set_errno(i32 code);
 // The C library's message for `code` (the POSIX strerror_r), as a new string. Panics
 // with "strerror_r failure" if the C library reports a failure of its own.
-ZORV_API String error_string(i32 code);
+String error_string(i32 code);
 
 }  // namespace zorv::sys::unix_::os

@@ -112,6 +112,6 @@ ZORV_API void cleanup();
 // The usable size of an alternate signal stack: 8192 bytes, or more where the
 // processor's signal frame needs more (the kernel's AT_MINSIGSTKSZ plus 4096 bytes
 // for the handler itself).
-ZORV_API usize altstack_size();
+usize altstack_size();
 
 }  // namespace zorv::sys::unix_::stack_overflow::imp

@@ -42,7 +42,7 @@ class Stderr final : public StdWriter {
 };
 
 // Whether `err` is the OS error EBADF: the descriptor is closed.
-ZORV_API bool is_ebadf(const io::Error& err);
+bool is_ebadf(const io::Error& err);
 
 // Where panic reports and fatal runtime errors go: standard error, unbuffered.
 inline Option<Stderr> panic_output() { return Some(Stderr()); }

@@ -61,6 +61,6 @@ class ZORV_API Thread {
 };
 
 // The smallest stack the C library accepts for a thread with these attributes.
-ZORV_API usize min_stack_size(const pthread_attr_t* attr);
+usize min_stack_size(const pthread_attr_t* attr);
 
 }  // namespace zorv::sys::unix_::thread

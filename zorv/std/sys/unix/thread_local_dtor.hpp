@@ -23,7 +23,7 @@ ZORV_API bool register_dtor_in(void* object, Dtor dtor, void* dso);
 namespace internal {
 // For tests: make every later registration take the fallback list even when the C
 // library can register destructors itself.
-ZORV_API void force_fallback(bool on);
+void force_fallback(bool on);
 }  // namespace internal
 
 }  // namespace zorv::sys::unix_::thread_local_dtor

@@ -34,11 +34,11 @@ inline constexpr u32 POW10TO256[27] = {
 // x *= 10^n for n < 512: one small multiplication for the low bits of n, then one
 // table multiplication for each of its bits 16 ... 256. Panics with "assertion
 // failed: n < 512" beyond.
-ZORV_API num::Big32x40& mul_pow10(num::Big32x40& x, usize n);
+num::Big32x40& mul_pow10(num::Big32x40& x, usize n);
 
 // x = floor(x / (2 * 10^n)), by divisions by 10^9 and a last one by 2 * 10^(n mod 9)
 // (each flooring).
-ZORV_API num::Big32x40& div_by_twice_pow10(num::Big32x40& x, usize n);
+num::Big32x40& div_by_twice_pow10(num::Big32x40& x, usize n);
 
 // The shortest digits of `d` that read back as the same float, the closest to the
 // exact value among those. `buf` holds at least MAX_SIG_DIGITS bytes. Requires a

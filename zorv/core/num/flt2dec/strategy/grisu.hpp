@@ -28,7 +28,7 @@ struct CachedPow10 {
 
 // 10^k for k = -308, -300, ..., 332 (tools/gen_cached_pow10.py).
 inline constexpr usize CACHED_POW10_LEN = 81;
-ZORV_API extern const CachedPow10 CACHED_POW10[CACHED_POW10_LEN];
+extern const CachedPow10 CACHED_POW10[CACHED_POW10_LEN];
 // The binary exponents of the first and the last entry.
 inline constexpr i16 CACHED_POW10_MIN_EXP = -1087;
 inline constexpr i16 CACHED_POW10_MAX_EXP = 1039;
@@ -41,10 +41,10 @@ inline constexpr i16 GAMMA = -32;
 
 // (k, Fp(f, e)) of the cached power chosen for the exponent window; only gamma
 // selects it. Panics with an out-of-bounds index when gamma is outside the table.
-ZORV_API std::pair<i16, num::Fp> cached_power(i16 alpha, i16 gamma);
+std::pair<i16, num::Fp> cached_power(i16 alpha, i16 gamma);
 
 // (n, 10^n) with 10^n <= x < 10^(n+1); panics with "assertion failed: x > 0" for 0.
-ZORV_API std::pair<u8, u32> max_pow10_no_more_than(u32 x);
+std::pair<u8, u32> max_pow10_no_more_than(u32 x);
 
 // The shortest digits of `d` that read back as the same float, the closest to the
 // exact value among those; None when the error bounds of the 64-bit arithmetic do
