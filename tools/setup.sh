@@ -4,8 +4,9 @@
 set -euo pipefail
 
 # clang-16 and clang-19 are the clang versions the library is tested with besides
-# g++ (tools/test.sh has a clang 16 leg).
-packages=(g++ clang-16 clang-19 cmake ninja-build pkgconf python3 libgtest-dev libbenchmark-dev
+# g++ (tools/test.sh has a clang 16 leg); libclang-rt-16-dev holds clang 16's
+# libFuzzer and sanitizer runtimes (the fuzz leg).
+packages=(g++ clang-16 libclang-rt-16-dev clang-19 cmake ninja-build pkgconf python3 libgtest-dev libbenchmark-dev
           libfmt-dev libabsl-dev libtbb-dev libconcurrentqueue-dev libfast-float-dev libdouble-conversion-dev
           libdw-dev libelf-dev zlib1g-dev)
 missing=()

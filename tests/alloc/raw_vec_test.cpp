@@ -4,12 +4,15 @@
 
 #include <cstdint>
 
+#include "tests/support/show.hpp"
 #include "zorv/alloc/fmt.hpp"
-#include "zorv/alloc/string.hpp"
+#include "zorv/alloc/raw_vec.hpp"
 #include "zorv/alloc/vec.hpp"
 
 using zorv::usize;
 using zorv::Vec;
+using zorv_test::debug;
+using zorv_test::display;
 
 namespace {
 struct Wide {
@@ -25,14 +28,7 @@ struct Tracked {
   Tracked& operator=(Tracked&& o) noexcept = default;
   ~Tracked() { --live; }
 };
-template <class T>
-std::string debug(const T& v) {
-  return std::string(std::string_view(zorv::format("{:?}", v)));
-}
-template <class T>
-std::string display(const T& v) {
-  return std::string(std::string_view(zorv::format("{}", v)));
-}
+
 }  // namespace
 
 TEST(RawVec, FirstCapacityAndDoubling) {
@@ -82,6 +78,58 @@ TEST(RawVec, TryReserveCapacityOverflow) {
   EXPECT_TRUE(b.try_reserve_exact(SIZE_MAX).error().is_capacity_overflow());
 }
 
+// A request with exactly enough room left changes nothing; one slot more grows.
+TEST(RawVec, TryReserveWithExactlyEnoughRoomKeepsTheBlock) {
+  struct Case {
+    usize capacity, len, additional;
+    bool exact;
+    bool grows;
+  } cases[] = {
+      {10, 4, 6, false, false}, {10, 4, 6, true, false}, {10, 10, 0, false, false}, {10, 0, 10, true, false},
+      {10, 4, 7, false, true},  {10, 4, 7, true, true},
+  };
+  for (const Case& c : cases) {
+    Vec<zorv::u32> v = Vec<zorv::u32>::with_capacity(c.capacity);
+    for (usize i = 0; i < c.len; ++i) v.push(zorv::u32(i));
+    zorv::u32* before = v.data();
+    auto r = c.exact ? v.try_reserve_exact(c.additional) : v.try_reserve(c.additional);
+    ASSERT_TRUE(r.is_ok());
+    if (c.grows) {
+      EXPECT_GE(v.capacity(), c.len + c.additional);
+    } else {
+      EXPECT_EQ(v.capacity(), c.capacity) << c.len << "+" << c.additional;
+      EXPECT_EQ(v.data(), before) << c.len << "+" << c.additional;
+    }
+  }
+}
+
+// The largest block is isize::MAX bytes: one byte more is a capacity overflow, not a
+// request the allocator gets to refuse.
+TEST(RawVec, TryReserveAtTheIsizeLimit) {
+  struct Case {
+    usize bytes;
+    bool overflow;
+  } cases[] = {
+      {usize(PTRDIFF_MAX), false},
+      {usize(PTRDIFF_MAX) + 1, true},
+      {SIZE_MAX, true},
+  };
+  for (const Case& c : cases) {
+    for (bool exact : {false, true}) {
+      Vec<zorv::u8> v;
+      auto r = exact ? v.try_reserve_exact(c.bytes) : v.try_reserve(c.bytes);
+      ASSERT_TRUE(r.is_err()) << c.bytes;
+      EXPECT_EQ(r.error().is_capacity_overflow(), c.overflow) << c.bytes;
+      if (!c.overflow) EXPECT_EQ(r.error().layout().size(), c.bytes);
+      EXPECT_EQ(v.capacity(), 0u);
+    }
+  }
+  // In elements of 8 bytes: the element count times the size is what is checked.
+  Vec<zorv::u64> w;
+  EXPECT_TRUE(w.try_reserve_exact(usize(PTRDIFF_MAX) / 8 + 1).error().is_capacity_overflow());
+  EXPECT_FALSE(w.try_reserve_exact(usize(PTRDIFF_MAX) / 8).error().is_capacity_overflow());
+}
+
 TEST(RawVec, TryReserveAllocatorRefusalKeepsContents) {
   Vec<zorv::u8> v;
   for (int i = 0; i < 10; ++i) v.push(zorv::u8(i));
@@ -97,16 +145,6 @@ TEST(RawVec, TryReserveAllocatorRefusalKeepsContents) {
                                  usize(PTRDIFF_MAX) - 54)));
   EXPECT_EQ(v.capacity(), cap);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(v[usize(i)], i);
-}
-
-TEST(RawVecDeathTest, CapacityOverflowPanics) {
-  EXPECT_DEATH(
-      {
-        Vec<Wide> v;
-        v.reserve(SIZE_MAX);
-      },
-      "panicked at 'capacity overflow', zorv/alloc/raw_vec:[0-9]+:[0-9]+");
-  EXPECT_DEATH({ (void)Vec<Wide>::with_capacity(SIZE_MAX / 8); }, "'capacity overflow'");
 }
 
 TEST(RawVec, ShrinkToFit) {
@@ -141,35 +179,31 @@ TEST(RawVec, NonTrivialElementsMoveWhenGrowing) {
   EXPECT_EQ(Tracked::live, 0);
 }
 
+TEST(RawVecDeathTest, CapacityOverflowPanics) {
+  EXPECT_DEATH(
+      {
+        Vec<Wide> v;
+        v.reserve(SIZE_MAX);
+      },
+      "panicked at 'capacity overflow', zorv/alloc/raw_vec:[0-9]+:[0-9]+");
+  EXPECT_DEATH({ (void)Vec<Wide>::with_capacity(SIZE_MAX / 8); }, "'capacity overflow'");
+}
+
+TEST(RawVecDeathTest, ShrinkToALargerCapacityPanics) {
+  auto shrink_up = [] {
+    auto b = zorv::raw_vec::RawVec<int>::with_capacity(4);
+    b.shrink_to_fit(5);
+  };
+  EXPECT_DEATH(shrink_up(), "panicked at 'Tried to shrink to a larger capacity', zorv/alloc/raw_vec:[0-9]+:[0-9]+");
+  auto b = zorv::raw_vec::RawVec<int>::with_capacity(4);
+  b.shrink_to_fit(4);  // the same capacity is allowed
+  EXPECT_EQ(b.capacity(), 4u);
+}
+
 TEST(RawVecDeathTest, IndexOutOfBounds) {
   auto index_past_end = [] {
     Vec<int> v{1, 2, 3};
     (void)v[3];
   };
   EXPECT_DEATH(index_past_end(), "index out of bounds: the len is 3 but the index is 3");
-}
-
-TEST(String, GrowsAsBytes) {
-  zorv::String s;
-  s.push(U'é');
-  EXPECT_EQ(s.capacity(), 8u);
-  s.push_str("abcdefgh");
-  EXPECT_EQ(s.len(), 10u);
-  EXPECT_EQ(s.capacity(), 16u);
-  EXPECT_EQ(s, "éabcdefgh");
-}
-
-TEST(Vec, SortMembersForwardToTheSlicesSorts) {
-  Vec<int> v{5, 3, 9, 1, 3};
-  v.sort();
-  EXPECT_EQ(v, (Vec<int>{1, 3, 3, 5, 9}));
-  v.sort_unstable_by([](int a, int b) { return b <=> a; });
-  EXPECT_EQ(v, (Vec<int>{9, 5, 3, 3, 1}));
-  v.sort_by_key([](int a) { return a % 3; });  // stable: 9 3 3 | 1 | 5
-  EXPECT_EQ(v, (Vec<int>{9, 3, 3, 1, 5}));
-  v.sort_unstable_by_key([](int a) { return -a; });
-  EXPECT_EQ(v, (Vec<int>{9, 5, 3, 3, 1}));
-  v.sort_by([](int a, int b) { return a <=> b; });
-  v.sort_unstable();
-  EXPECT_EQ(v, (Vec<int>{1, 3, 3, 5, 9}));
 }

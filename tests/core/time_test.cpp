@@ -4,8 +4,11 @@
 
 #include <string>
 
+#include "tests/support/show.hpp"
 #include "zorv/alloc/fmt.hpp"
 #include "zorv/core/time.hpp"
+
+using zorv_test::str;
 
 using zorv::u128;
 using zorv::u32;
@@ -14,7 +17,6 @@ using zorv::time::Duration;
 
 namespace {
 
-std::string s(const zorv::String& v) { return std::string(std::string_view(v)); }
 Duration d(u64 secs, u32 nanos) { return Duration::new_(secs, nanos); }
 constexpr u64 U64_MAX = ~u64(0);
 
@@ -100,35 +102,35 @@ TEST(DurationTest, DebugForm) {
     std::string got;
   };
   const Case cases[] = {
-      {"1.5s", s(zorv::format("{:?}", d(1, 500'000'000)))},
-      {"0ns", s(zorv::format("{:?}", Duration::ZERO))},
-      {"1ns", s(zorv::format("{:?}", d(0, 1)))},
-      {"999ns", s(zorv::format("{:?}", d(0, 999)))},
-      {"1ms", s(zorv::format("{:?}", Duration::from_millis(1)))},
-      {"1.5\xC2\xB5s", s(zorv::format("{:?}", d(0, 1'500)))},
-      {"999.999999ms", s(zorv::format("{:?}", d(0, 999'999'999)))},
-      {"1.000000001s", s(zorv::format("{:?}", d(1, 1)))},
-      {"100s", s(zorv::format("{:?}", d(100, 0)))},
-      {"18446744073709551615.999999999s", s(zorv::format("{:?}", Duration::MAX))},
+      {"1.5s", str(zorv::format("{:?}", d(1, 500'000'000)))},
+      {"0ns", str(zorv::format("{:?}", Duration::ZERO))},
+      {"1ns", str(zorv::format("{:?}", d(0, 1)))},
+      {"999ns", str(zorv::format("{:?}", d(0, 999)))},
+      {"1ms", str(zorv::format("{:?}", Duration::from_millis(1)))},
+      {"1.5\xC2\xB5s", str(zorv::format("{:?}", d(0, 1'500)))},
+      {"999.999999ms", str(zorv::format("{:?}", d(0, 999'999'999)))},
+      {"1.000000001s", str(zorv::format("{:?}", d(1, 1)))},
+      {"100s", str(zorv::format("{:?}", d(100, 0)))},
+      {"18446744073709551615.999999999s", str(zorv::format("{:?}", Duration::MAX))},
       // Precision rounds half up and pads with zeros.
-      {"1.01s", s(zorv::format("{:.2?}", d(1, 5'000'000)))},
-      {"1.00s", s(zorv::format("{:.2?}", d(1, 4'999'000)))},
-      {"2s", s(zorv::format("{:.0?}", d(1, 500'000'000)))},
-      {"1s", s(zorv::format("{:.0?}", d(1, 499'999'999)))},
-      {"1000ms", s(zorv::format("{:.0?}", d(0, 999'900'000)))},
-      {"2.00s", s(zorv::format("{:.2?}", d(1, 999'000'000)))},  // carry through every digit
-      {"1.000000000000s", s(zorv::format("{:.12?}", d(1, 0)))},
-      {"1.000000001000s", s(zorv::format("{:.12?}", d(1, 1)))},
-      {"1.5000\xC2\xB5s", s(zorv::format("{:.4?}", d(0, 1'500)))},
-      {"2\xC2\xB5s", s(zorv::format("{:.0?}", d(0, 1'500)))},
-      {"7.000ns", s(zorv::format("{:.3?}", d(0, 7)))},
+      {"1.01s", str(zorv::format("{:.2?}", d(1, 5'000'000)))},
+      {"1.00s", str(zorv::format("{:.2?}", d(1, 4'999'000)))},
+      {"2s", str(zorv::format("{:.0?}", d(1, 500'000'000)))},
+      {"1s", str(zorv::format("{:.0?}", d(1, 499'999'999)))},
+      {"1000ms", str(zorv::format("{:.0?}", d(0, 999'900'000)))},
+      {"2.00s", str(zorv::format("{:.2?}", d(1, 999'000'000)))},  // carry through every digit
+      {"1.000000000000s", str(zorv::format("{:.12?}", d(1, 0)))},
+      {"1.000000001000s", str(zorv::format("{:.12?}", d(1, 1)))},
+      {"1.5000\xC2\xB5s", str(zorv::format("{:.4?}", d(0, 1'500)))},
+      {"2\xC2\xB5s", str(zorv::format("{:.0?}", d(0, 1'500)))},
+      {"7.000ns", str(zorv::format("{:.3?}", d(0, 7)))},
       // u64::MAX seconds rounding up needs one more integer digit.
-      {"18446744073709551616s", s(zorv::format("{:.0?}", Duration::MAX))},
+      {"18446744073709551616s", str(zorv::format("{:.0?}", Duration::MAX))},
       // Sign-plus flag; width, fill and alignment are ignored.
-      {"+1s", s(zorv::format("{:+?}", d(1, 0)))},
-      {"+0ns", s(zorv::format("{:+?}", Duration::ZERO))},
-      {"1.5s", s(zorv::format("{:10?}", d(1, 500'000'000)))},
-      {"1.5s", s(zorv::format("{:*>10?}", d(1, 500'000'000)))},
+      {"+1s", str(zorv::format("{:+?}", d(1, 0)))},
+      {"+0ns", str(zorv::format("{:+?}", Duration::ZERO))},
+      {"1.5s", str(zorv::format("{:10?}", d(1, 500'000'000)))},
+      {"1.5s", str(zorv::format("{:*>10?}", d(1, 500'000'000)))},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
 }

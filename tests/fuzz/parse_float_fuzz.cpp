@@ -5,13 +5,7 @@
 // the C library's conversion (NaN by sign and NaN-ness); any other text must be
 // an error, kind Empty exactly for the empty text.
 //
-// Build and run (not part of the CMake build; the library sources are compiled in
-// so that they are instrumented):
-//
-//   clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -I. \
-//     tests/fuzz/parse_float_fuzz.cpp $(find zorv -name '*.cpp') $(find zorv -name '*.S') \
-//     -lpthread -ldl -o /tmp/parse_float_fuzz
-//   /tmp/parse_float_fuzz -max_total_time=60 -max_len=2000
+// Build and run: see tests/fuzz/README.md.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>

@@ -2,14 +2,8 @@
 // debug forms and ASCII case conversion agree with each other and with a plain
 // reference decoder on arbitrary bytes.
 //
-// Not part of the CMake build. Build and run (from the repository root):
-//
-//   clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -I. \
-//       -DZORV_BUILDING_LIBRARY tests/fuzz/utf8_fuzz.cpp \
-//       $(find zorv -name '*.cpp' -not -path '*/std/rt.cpp') -lpthread -ldl -o /tmp/utf8_fuzz
-//   /tmp/utf8_fuzz -max_total_time=120 -max_len=256 /tmp/utf8_corpus
-//
-// Any disagreement aborts with the input saved by libFuzzer.
+// Any disagreement aborts with the input saved by libFuzzer. Build and run: see
+// tests/fuzz/README.md.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -1,14 +1,18 @@
-// Instant and SystemTime: clock readings, the platform Timespec arithmetic,
-// checked and panicking operations, SystemTimeError, Debug forms.
+// Instant and SystemTime: clock readings, checked and panicking operations,
+// SystemTimeError, Debug forms.
 #include <gtest/gtest.h>
 
 #include <time.h>
 
 #include <string>
 
+#include "tests/support/show.hpp"
 #include "zorv/alloc/fmt.hpp"
 #include "zorv/std/error.hpp"
 #include "zorv/std/time.hpp"
+
+using zorv_test::debug;
+using zorv_test::display;
 
 using zorv::i64;
 using zorv::u64;
@@ -21,41 +25,10 @@ using zorv::time::UNIX_EPOCH;
 
 namespace {
 
-template <class T>
-std::string debug(const T& v) {
-  return std::string(std::string_view(zorv::format("{:?}", v)));
-}
 Duration d(u64 secs, zorv::u32 nanos) { return Duration::new_(secs, nanos); }
 constexpr i64 I64_MAX = i64(~u64(0) >> 1);
-constexpr i64 I64_MIN = -I64_MAX - 1;
 constexpr Timespec ts(i64 sec, i64 nsec) { return Timespec{sec, nsec}; }
 SystemTime at(i64 sec, long nsec) { return SystemTime::from_timespec(timespec{sec, nsec}); }
-
-TEST(TimespecTest, SubtractionBorrowsAndReportsTheGap) {
-  Timespec a{5, 100}, b{3, 200};
-  auto r = a.sub_timespec(b);
-  ASSERT_TRUE(r.is_ok());
-  EXPECT_EQ(r.value(), d(1, 999'999'900));
-  auto e = b.sub_timespec(a);
-  ASSERT_TRUE(e.is_err());
-  EXPECT_EQ(e.error(), d(1, 999'999'900));
-  EXPECT_EQ(Timespec::zero().sub_timespec(Timespec::zero()).value(), Duration::ZERO);
-  // The full signed range apart still fits a Duration.
-  EXPECT_EQ(ts(I64_MAX, 0).sub_timespec(ts(I64_MIN, 0)).value(), d(~u64(0), 0));
-  EXPECT_EQ(ts(I64_MIN, 0).sub_timespec(ts(I64_MAX, 999'999'999)).error(), d(~u64(0), 999'999'999));
-}
-
-TEST(TimespecTest, CheckedAddAndSubCarry) {
-  EXPECT_EQ(*ts(1, 200'000'000).checked_add_duration(d(0, 900'000'000)), ts(2, 100'000'000));
-  EXPECT_EQ(*ts(2, 100'000'000).checked_sub_duration(d(0, 900'000'000)), ts(1, 200'000'000));
-  EXPECT_EQ(*ts(0, 0).checked_sub_duration(d(0, 1)), ts(-1, 999'999'999));
-  EXPECT_TRUE(ts(0, 0).checked_add_duration(d(u64(I64_MAX) + 1, 0)).is_none());  // beyond i64 seconds
-  EXPECT_TRUE(ts(0, 0).checked_sub_duration(d(u64(I64_MAX) + 1, 0)).is_none());
-  EXPECT_EQ(*ts(0, 0).checked_add_duration(d(u64(I64_MAX), 999'999'999)), ts(I64_MAX, 999'999'999));
-  EXPECT_TRUE(ts(I64_MAX, 999'999'999).checked_add_duration(d(0, 1)).is_none());  // the carry overflows
-  EXPECT_TRUE(ts(I64_MIN, 0).checked_sub_duration(d(0, 1)).is_none());           // the borrow overflows
-  EXPECT_TRUE(ts(-1, 0).checked_add_duration(Duration::MAX).is_none());
-}
 
 TEST(InstantTest, MonotonicAndElapsed) {
   Instant prev = Instant::now();

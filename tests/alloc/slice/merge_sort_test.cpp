@@ -1,13 +1,14 @@
+// What only the stable sort promises: equal keys keep their input order through
+// every merge, and its front doors. The cases it shares with the unstable sort are
+// in tests/core/slice/sort_common_test.cpp.
 #include "zorv/alloc/slice/merge_sort.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <compare>
 #include <random>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,6 @@ std::vector<Tagged> stable_reference(std::vector<Tagged> v) {
   std::stable_sort(v.begin(), v.end(), [](const Tagged& a, const Tagged& b) { return a.key < b.key; });
   return v;
 }
-
-double n_log2_n(std::size_t n) { return double(n) * std::log2(double(n)); }
 
 }  // namespace
 
@@ -121,72 +120,4 @@ TEST(MergeSort, FrontDoorsOnLibraryAndStandardRanges) {
   // The unstable forms come along with this header.
   zorv::sort_unstable(vec);
   EXPECT_EQ(vec, (zorv::Vec<int>{1, 3, 3, 5, 7, 9}));
-}
-
-TEST(MergeSort, ComparisonCountsStayWithinBounds) {
-  std::mt19937_64 rng(123);
-  for (Shape shape : ALL_SHAPES) {
-    for (std::size_t n : {1000, 10000, 100000}) {
-      std::vector<std::uint64_t> v = make_input(shape, n, rng);
-      std::size_t count = 0;
-      zs::merge_sort(v.data(), v.size(), [&](std::uint64_t a, std::uint64_t b) {
-        ++count;
-        return a < b;
-      });
-      ASSERT_TRUE(std::is_sorted(v.begin(), v.end()));
-      EXPECT_LE(double(count), 1.1 * n_log2_n(n)) << shape_name(shape) << " n=" << n;
-      // One pass over already ordered input: a strictly descending run is reversed.
-      if (shape == Shape::Sorted || shape == Shape::Reversed || shape == Shape::AllEqual)
-        EXPECT_LT(count, n) << shape_name(shape) << " n=" << n;
-    }
-  }
-}
-
-TEST(MergeSort, InconsistentComparisonKeepsEveryElement) {
-  std::mt19937_64 rng(43);
-  for (std::size_t n : {5, 20, 21, 30, 100, 1000, 10000}) {
-    for (int mode = 0; mode < 3; ++mode) {
-      std::vector<std::uint64_t> v(n);
-      for (std::size_t i = 0; i < n; ++i) v[i] = i;
-      std::shuffle(v.begin(), v.end(), rng);
-      std::mt19937 coin(unsigned(n * 3 + mode));
-      auto chaos = [&](std::uint64_t a, std::uint64_t b) {
-        switch (mode) {
-          case 0: return bool(coin() & 1);
-          case 1: return true;
-          default: return a <= b;
-        }
-      };
-      zs::merge_sort(v.data(), n, chaos);
-      std::sort(v.begin(), v.end());
-      for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(v[i], i) << "n=" << n << " mode=" << mode;
-    }
-  }
-}
-
-// A comparison that unwinds midway (here a C++ exception; a panic takes the same
-// destructors) leaves every element in the slice exactly once and frees the buffer.
-TEST(MergeSort, UnwindingComparisonLeavesAPermutation) {
-  std::mt19937_64 rng(6);
-  for (Shape shape : {Shape::Random, Shape::FewUnique, Shape::Sawtooth, Shape::Reversed}) {
-    for (std::size_t n : {2, 15, 21, 60, 200, 1000, 5000}) {
-      for (std::size_t stop : {std::size_t(0), std::size_t(1), n / 2, n, 3 * n}) {
-        std::vector<std::string> v;
-        for (std::uint64_t k : make_input(shape, n, rng)) v.push_back(std::string(24, 'k') + std::to_string(k));
-        std::vector<std::string> expected = v;
-        std::sort(expected.begin(), expected.end());
-        std::size_t count = 0;
-        auto less = [&](const std::string& a, const std::string& b) {
-          if (count++ == stop) throw std::runtime_error("comparison failed");
-          return a < b;
-        };
-        try {
-          zs::merge_sort(v.data(), v.size(), less);
-        } catch (const std::runtime_error&) {
-        }
-        std::sort(v.begin(), v.end());
-        ASSERT_EQ(v, expected) << shape_name(shape) << " n=" << n << " stop=" << stop;
-      }
-    }
-  }
 }

@@ -1,6 +1,5 @@
 // The structured debug builders: plain and pretty layouts, nesting through the
-// indenting adapter, the map's entry-order panics, and the first-error rule; and the
-// Debug forms of Option and Result built on them.
+// indenting adapter, the map's entry-order panics, and the first-error rule.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "tests/core/fmt/test_sink.hpp"
+#include "tests/support/show.hpp"
 #include "zorv/alloc/fmt.hpp"
 
 namespace {
@@ -15,6 +15,7 @@ namespace {
 using namespace zorv;
 using fmt::Formatter;
 using zorv_test::check_error_paths;
+using zorv_test::debug;
 using zorv_test::Options;
 using zorv_test::re;
 using zorv_test::TestSink;
@@ -31,12 +32,8 @@ Dbg<F> dbg(F f) {
 }
 
 template <class T>
-std::string plain(const T& v) {
-  return std::string(std::string_view(zorv::format("{:?}", v)));
-}
-template <class T>
 std::string pretty(const T& v) {
-  return std::string(std::string_view(zorv::format("{:#?}", v)));
+  return zorv_test::str(zorv::format("{:#?}", v));
 }
 
 const std::vector<int> ONE_TWO = {1, 2};
@@ -60,30 +57,30 @@ TEST(DebugBuilders, PlainLayouts) {
     });
   };
   const std::pair<std::string, const char*> cases[] = {
-      {plain(foo_ab()), "Foo { a: 1, b: 2 }"},
-      {plain(foo_empty()), "Foo"},
-      {plain(dbg([](Formatter& f) { return f.debug_struct("Foo").finish_non_exhaustive(); })), "Foo { .. }"},
-      {plain(dbg([](Formatter& f) { return f.debug_struct("Foo").field("a", 1).finish_non_exhaustive(); })),
+      {debug(foo_ab()), "Foo { a: 1, b: 2 }"},
+      {debug(foo_empty()), "Foo"},
+      {debug(dbg([](Formatter& f) { return f.debug_struct("Foo").finish_non_exhaustive(); })), "Foo { .. }"},
+      {debug(dbg([](Formatter& f) { return f.debug_struct("Foo").field("a", 1).finish_non_exhaustive(); })),
        "Foo { a: 1, .. }"},
-      {plain(tuple("Foo", 2)), "Foo(1, 2)"},
-      {plain(tuple("Foo", 1)), "Foo(1)"},
-      {plain(tuple("Foo", 0)), "Foo"},
-      {plain(tuple("", 1)), "(1,)"},
-      {plain(tuple("", 2)), "(1, 2)"},
-      {plain(tuple("", 0)), ""},
-      {plain(dbg([](Formatter& f) { return f.debug_list().finish(); })), "[]"},
-      {plain(list12()), "[1, 2]"},
-      {plain(dbg([](Formatter& f) { return f.debug_set().finish(); })), "{}"},
-      {plain(dbg([](Formatter& f) { return f.debug_set().entry(1).entry(2).finish(); })), "{1, 2}"},
-      {plain(dbg([](Formatter& f) { return f.debug_map().finish(); })), "{}"},
-      {plain(dbg([](Formatter& f) { return f.debug_map().entry(1, 2).key(3).value(4).finish(); })),
+      {debug(tuple("Foo", 2)), "Foo(1, 2)"},
+      {debug(tuple("Foo", 1)), "Foo(1)"},
+      {debug(tuple("Foo", 0)), "Foo"},
+      {debug(tuple("", 1)), "(1,)"},
+      {debug(tuple("", 2)), "(1, 2)"},
+      {debug(tuple("", 0)), ""},
+      {debug(dbg([](Formatter& f) { return f.debug_list().finish(); })), "[]"},
+      {debug(list12()), "[1, 2]"},
+      {debug(dbg([](Formatter& f) { return f.debug_set().finish(); })), "{}"},
+      {debug(dbg([](Formatter& f) { return f.debug_set().entry(1).entry(2).finish(); })), "{1, 2}"},
+      {debug(dbg([](Formatter& f) { return f.debug_map().finish(); })), "{}"},
+      {debug(dbg([](Formatter& f) { return f.debug_map().entry(1, 2).key(3).value(4).finish(); })),
        "{1: 2, 3: 4}"},
-      {plain(dbg([](Formatter& f) {
+      {debug(dbg([](Formatter& f) {
          const std::map<Str, int> m = {{"a", 1}, {"b", 2}};
          return f.debug_map().entries(m).finish();
        })),
        "{\"a\": 1, \"b\": 2}"},
-      {plain(dbg([](Formatter& f) { return f.debug_struct("S").field("l", list12()).field("s", "x").finish(); })),
+      {debug(dbg([](Formatter& f) { return f.debug_struct("S").field("l", list12()).field("s", "x").finish(); })),
        "S { l: [1, 2], s: \"x\" }"},
   };
   for (const auto& [got, want] : cases) EXPECT_EQ(got, want);
@@ -193,28 +190,6 @@ TEST(DebugBuildersDeathTest, MapEntriesMustAlternate) {
                re("panicked at 'attempted to format a map value before its key'"));
   EXPECT_DEATH(run([](Formatter& f) { return f.debug_map().key(1).finish(); }),
                re("panicked at 'attempted to finish a map with a partial entry', zorv/core/fmt/builders:"));
-}
-
-// ---- Option and Result ------------------------------------------------------------
-
-TEST(DebugWrappers, OptionAndResult) {
-  using R = zorv::Result<int, Str>;
-  const std::pair<std::string, const char*> cases[] = {
-      {plain(Option<int>(Some(3))), "Some(3)"},
-      {plain(Option<int>(None)), "None"},
-      {plain(Option<Str>(Some(Str("a")))), "Some(\"a\")"},
-      {plain(Option<Option<int>>(Some(Option<int>(None)))), "Some(None)"},
-      {plain(R(Ok(5))), "Ok(5)"},
-      {plain(R(Err(Str("bad")))), "Err(\"bad\")"},
-      {plain(fmt::Result(Ok())), "Ok(())"},
-      {plain(fmt::Result(Err(fmt::Error{}))), "Err(Error)"},
-      {pretty(Option<int>(Some(3))), "Some(\n    3,\n)"},
-      {pretty(Option<int>(None)), "None"},
-      {pretty(Option<decltype(foo_ab())>(Some(foo_ab()))), "Some(\n    Foo {\n        a: 1,\n        b: 2,\n    },\n)"},
-      {std::string(std::string_view(zorv::format("{:x?}|{:>5?}", Option<int>(Some(255)), Option<int>(None)))),
-       "Some(ff)|None"},
-  };
-  for (const auto& [got, want] : cases) EXPECT_EQ(got, want);
 }
 
 }  // namespace

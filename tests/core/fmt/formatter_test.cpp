@@ -1,12 +1,12 @@
 // The formatting engine: fmt::write over hand-built records (fast path and
-// placeholder options), the padding primitives, formatting into strings, and the
-// compile-time format strings end to end.
+// placeholder options), the padding primitives and the texts of fmt::Error.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/core/fmt/test_sink.hpp"
+#include "tests/support/show.hpp"
 #include "zorv/alloc/fmt.hpp"
 
 namespace {
@@ -20,6 +20,7 @@ using fmt::Formatter;
 using zorv_test::check_error_paths;
 using zorv_test::Options;
 using zorv_test::run;
+using zorv_test::str;
 using zorv_test::TestSink;
 
 constexpr u8 LEFT = u8(fmt::Alignment::Left);
@@ -36,8 +37,6 @@ fmt::Result failing_fmt(const void*, Formatter& f) {
   (void)f.write_str("partial");
   return Err(fmt::Error{});
 }
-// A formatting function that writes nothing.
-fmt::Result silent_fmt(const void*, Formatter&) { return Ok(); }
 
 std::string render(const Arguments& a) {
   TestSink sink;
@@ -45,7 +44,6 @@ std::string render(const Arguments& a) {
   return sink.out;
 }
 
-std::string str(const String& s) { return std::string(std::string_view(s)); }
 
 // ---- fmt::write --------------------------------------------------------------
 
@@ -199,6 +197,34 @@ TEST(FmtWrite, FormatterWriteFmtIgnoresTheCurrentOptions) {
             "<5>");
 }
 
+// The compiled records of the front doors and hand-built records render alike:
+// the same options, counts and braces give the same text.
+TEST(FmtWrite, CompiledRecordsMatchTheRecordsBuiltByParts) {
+  const int v = -42;
+  const usize w = 7, p = 2;
+  const ArgumentV1 args[] = {display_arg(v), ArgumentV1::from_usize(&w), ArgumentV1::from_usize(&p)};
+  struct Case {
+    String compiled;
+    ArgumentSpec spec;
+  };
+  const Case cases[] = {
+      {zorv::format("<{:>7}>", v), {0, U' ', RIGHT, 0, {}, {CountSpec::Literal, 7}}},
+      {zorv::format("<{:*^1$}>", v, w), {0, U'*', CENTER, 0, {}, {CountSpec::FromArgument, 1}}},
+      {zorv::format("<{:+08}>", v), {0, U' ', u8(fmt::ALIGN_UNKNOWN), fmt::FLAG_SIGN_PLUS | fmt::FLAG_SIGN_AWARE_ZERO_PAD,
+                                     {}, {CountSpec::Literal, 8}}},
+      {zorv::format("<{:\u00e9<1$}>", v, w), {0, U'\u00e9', LEFT, 0, {}, {CountSpec::Literal, 7}}},
+      {zorv::format("<{:#x}>", 255), {}},
+  };
+  for (usize i = 0; i + 1 < std::size(cases); ++i) {
+    const Str pieces[] = {"<", ">"};
+    const ArgumentSpec specs[] = {cases[i].spec};
+    EXPECT_EQ(str(cases[i].compiled), render(Arguments::new_v1_formatted(pieces, args, specs))) << i;
+  }
+  EXPECT_EQ(str(cases[4].compiled), "<0xff>");
+  // Text beside escapes and a width given by the argument after the value.
+  EXPECT_EQ(str(zorv::format("{{{0:>1$}}}|{0:.2$}|{{", "abcdef", w, p)), "{ abcdef}|ab|{");
+}
+
 // ---- pad ---------------------------------------------------------------------
 
 TEST(FormatterPad, PrecisionTruncatesAndWidthPadsByCodePoints) {
@@ -319,63 +345,6 @@ TEST(FormatterPadIntegral, ZeroPaddingRestoresFillAndAlignment) {
   EXPECT_EQ(*f.align(), fmt::Alignment::Left);
 }
 
-// ---- formatting into strings ------------------------------------------------------
-
-TEST(Format, CapacityIsEstimatedFromTheLiteralPieces) {
-  const Str text = "";
-  const ArgumentV1 silent[] = {{&text, &silent_fmt}};
-  struct Case {
-    std::vector<Str> pieces;
-    bool with_arg;
-    usize capacity;
-  };
-  const Case cases[] = {
-      {{"abc"}, false, 3},                      // no arguments: the literal length
-      {{}, false, 0},
-      {{""}, true, 0},                          // "{}": leading placeholder, little text
-      {{"", "0123456789abcde"}, true, 15},      // 15 bytes after a leading placeholder:
-                                                // nothing reserved, grown to fit
-      {{"", "0123456789abcdef"}, true, 32},     // 16 bytes: doubled
-      {{"value: "}, true, 14},                  // "value: {}"
-      {{"x", ""}, true, 2},
-  };
-  for (const Case& c : cases) {
-    Slice<const Str> pieces(c.pieces.data(), c.pieces.size());
-    Arguments a = c.with_arg ? Arguments::new_v1(pieces, silent) : Arguments::new_v1(pieces, {});
-    String s = fmt::format(a);
-    EXPECT_EQ(s.capacity(), c.capacity) << std::string_view(s);
-  }
-  // Through the front door: the literal text fits without growing.
-  String v = zorv::format("value: {}", 7);
-  EXPECT_EQ(str(v), "value: 7");
-  EXPECT_EQ(v.capacity(), 14u);
-}
-
-TEST(FormatDeathTest, AFailingFormattingOperationPanics) {
-  const ArgumentV1 args[] = {{nullptr, &failing_fmt}};
-  const Str pieces[] = {"x"};
-  EXPECT_DEATH((void)fmt::format(Arguments::new_v1(pieces, args)),
-               zorv_test::re("panicked at 'a formatting trait implementation returned an error: Error', "
-                             "zorv/alloc/fmt:"));
-}
-
-TEST(FormatDeathTest, ARecordWithArgumentsButNoPiecesIsOutOfRange) {
-  const int v = 1;
-  const ArgumentV1 args[] = {display_arg(v)};
-  EXPECT_DEATH((void)fmt::format(Arguments::new_v1({}, args)),
-               zorv_test::re("panicked at 'index out of bounds: the len is 0 but the index is 0', "));
-}
-
-struct FailingDisplay {
-  fmt::Result fmt_display(Formatter&) const { return Err(fmt::Error{}); }
-};
-
-TEST(FormatDeathTest, AFailingDisplayPanicsInToString) {
-  EXPECT_DEATH((void)zorv::to_string(FailingDisplay{}),
-               zorv_test::re("panicked at 'a Display implementation returned an error unexpectedly: Error', "
-                             "zorv/alloc/fmt:"));
-}
-
 TEST(Format, ErrorForms) {
   EXPECT_EQ(str(zorv::format("{}", fmt::Error{})), "an error occurred when formatting an argument");
   EXPECT_EQ(str(zorv::format("{:.8}", fmt::Error{})), "an error");
@@ -383,74 +352,6 @@ TEST(Format, ErrorForms) {
   EXPECT_EQ(str(zorv::format("{:?} {:?} {:?}", fmt::Alignment::Left, fmt::Alignment::Right,
                              fmt::Alignment::Center)),
             "Left Right Center");
-}
-
-// ---- compile-time format strings -----------------------------------------------
-
-TEST(FormatString, Grammar) {
-  const int* ptr = reinterpret_cast<const int*>(0x1f);
-  const std::pair<String, const char*> cases[] = {
-      // fill and alignment
-      {zorv::format("{:>5}|{:<5}|{:^5}", 42, 42, 42), "   42|42   | 42  "},
-      {zorv::format("{:*^7}", "ab"), "**ab***"},
-      {zorv::format("{:é>4}", 1), "ééé1"},
-      {zorv::format("{:<<4}|{:>>4}|{:^^4}", 1, 2, 3), "1<<<|>>>2|^3^^"},
-      {zorv::format("{:0>4}", 7), "0007"},  // '0' as a fill, not the flag
-      {zorv::format("{:>}", 7), "7"},
-      // sign, alternate, zero padding
-      {zorv::format("{:+}|{:+}|{:-}", 5, -5, 5), "+5|-5|5"},
-      {zorv::format("{:#x}|{:#X}|{:#o}|{:#b}", 255, 255, 8, 5), "0xff|0xFF|0o10|0b101"},
-      {zorv::format("{:05}|{:+05}|{:#010x}", -42, 42, 255), "-0042|+0042|0x000000ff"},
-      {zorv::format("{:<05}", 7), "00007"},
-      // width and precision
-      {zorv::format("{:8}|{:.3}|{:6.2}|", "abcdef", "abcdef", "abcdef"), "abcdef  |abc|ab    |"},
-      {zorv::format("{:.0}|", "abc"), "|"},
-      {zorv::format("{:1$}|", 7, 5), "    7|"},
-      {zorv::format("{1:0$}|", 4, 7), "   7|"},  // "0$" names argument 0, no zero flag
-      {zorv::format("{:01$}|", 7, 4), "0007|"},
-      {zorv::format("{:.*}|", 2, "abcdef"), "ab|"},
-      {zorv::format("{:>5.*}|{}", 2, "abcdef", 9), "   ab|9"},
-      {zorv::format("{0:>1$.2$}|", "abcdef", 6, 2), "    ab|"},
-      {zorv::format("{0:1$}|{0:.1$}", "abcd", 2), "abcd|ab"},  // one count, two uses
-      {zorv::format("{0:1$}|{0:.1$}", "a", 3), "a  |a"},
-      // types
-      {zorv::format("{:?}|{:?}|{:?}", "a\"b", U'\'', true), "\"a\\\"b\"|'\\''|true"},
-      {zorv::format("{:x?}|{:X?}|{:#x?}|{:?}", 255, 255, 255, 255), "ff|FF|0xff|255"},
-      {zorv::format("{:e}|{:E}", 1234, 1234), "1.234e3|1.234E3"},
-      {zorv::format("{:p}", ptr), "0x1f"},
-      // braces
-      {zorv::format("{{}}"), "{}"},
-      {zorv::format("a{{b}}c{}", 1), "a{b}c1"},
-      {zorv::format("{{{}}}", 1), "{1}"},
-      {zorv::format("}}{{{{}}"), "}{{}"},
-      // explicit indices and reuse
-      {zorv::format("{1} {0}", "a", "b"), "b a"},
-      {zorv::format("{} {0} {}", 1, 2), "1 1 2"},
-      {zorv::format("{0}{0}{1}{0}", 'x', 'y'), "xxyx"},
-      {zorv::format("{0} {0:?} {0:x} {0:>4}", 255), "255 255 ff  255"},
-      // text around placeholders
-      {zorv::format("héllo {}!", "wörld"), "héllo wörld!"},
-      {zorv::format(""), ""},
-      {zorv::format("{}{}{}", 1, 2, 3), "123"},
-  };
-  for (const auto& [got, want] : cases) EXPECT_EQ(str(got), want);
-}
-
-TEST(FormatString, OnlyDefaultInOrderPlaceholdersTakeTheFastPath) {
-  EXPECT_FALSE((fmt::FormatString<int, int>("{} and {:?}").has_specs_));
-  EXPECT_FALSE((fmt::FormatString<>("no placeholders").has_specs_));
-  // The record lays its arguments out in placeholder order, so explicit indices
-  // that name each argument once still take the fast path.
-  EXPECT_FALSE((fmt::FormatString<int, int>("{1} {0}").has_specs_));
-  EXPECT_TRUE((fmt::FormatString<int>("{0}{0}").has_specs_));
-  EXPECT_TRUE((fmt::FormatString<int>("{:5}").has_specs_));
-  EXPECT_TRUE((fmt::FormatString<int>("{{{}").has_specs_));
-}
-
-TEST(FormatString, CountsTakeAnyIntegerType) {
-  EXPECT_EQ(str(zorv::format("{:1$}|", 'a', u8(3))), "a  |");
-  EXPECT_EQ(str(zorv::format("{:1$}|", 'a', i64(4))), "a   |");
-  EXPECT_EQ(str(zorv::format("{:.1$}|", "abcdef", u16(1))), "a|");
 }
 
 }  // namespace

@@ -9,7 +9,12 @@
 #include <string>
 
 #include "tests/core/fmt/test_sink.hpp"
+#include "tests/support/show.hpp"
 #include "zorv/alloc/fmt.hpp"
+
+
+using zorv_test::debug;
+using zorv_test::display;
 
 namespace {
 
@@ -18,13 +23,6 @@ using fmt::Formatter;
 using zorv_test::check_error_paths;
 using zorv_test::Options;
 using zorv_test::TestSink;
-
-std::string str(const String& s) { return std::string(std::string_view(s)); }
-
-template <class T>
-std::string display(T v) {
-  return str(zorv::format("{}", v));
-}
 
 constexpr u128 pow10_128(int k) {
   u128 v = 1;
@@ -97,7 +95,7 @@ TEST(IntDisplay, PaddingSignAndIgnoredPrecision) {
       {zorv::format("{:*<45}", std::numeric_limits<u128>::max()),
        "340282366920938463463374607431768211455******"},
   };
-  for (const auto& [got, want] : cases) EXPECT_EQ(str(got), want);
+  for (const auto& [got, want] : cases) EXPECT_EQ(zorv_test::str(got), want);
 }
 
 // ---- radix -------------------------------------------------------------------
@@ -119,11 +117,11 @@ TEST(IntRadix, BitPatternsPrefixesAndFlags) {
       {zorv::format("{:#4x}", 255), "0xff"},  // the prefix counts towards the width
       {zorv::format("{:.2x}", 255), "ff"},    // no precision for integers
   };
-  for (const auto& [got, want] : cases) EXPECT_EQ(str(got), want);
+  for (const auto& [got, want] : cases) EXPECT_EQ(zorv_test::str(got), want);
 
   std::string ones(128, '1');
-  EXPECT_EQ(str(zorv::format("{:b}", std::numeric_limits<u128>::max())), ones);
-  EXPECT_EQ(str(zorv::format("{:#b}", i128(std::numeric_limits<i128>::min()))), "0b1" + std::string(127, '0'));
+  EXPECT_EQ(zorv_test::str(zorv::format("{:b}", std::numeric_limits<u128>::max())), ones);
+  EXPECT_EQ(zorv_test::str(zorv::format("{:#b}", i128(std::numeric_limits<i128>::min()))), "0b1" + std::string(127, '0'));
 }
 
 TEST(IntDebug, HexFlagsSelectTheRadix) {
@@ -134,7 +132,7 @@ TEST(IntDebug, HexFlagsSelectTheRadix) {
       {zorv::format("{:06x?}|{:#06X?}", 255, 255), "0000ff|0x00FF"},
       {zorv::format("{:?}", std::numeric_limits<i128>::min()), "-170141183460469231731687303715884105728"},
   };
-  for (const auto& [got, want] : cases) EXPECT_EQ(str(got), want);
+  for (const auto& [got, want] : cases) EXPECT_EQ(zorv_test::str(got), want);
 
   // Both flags set: the lower-case one is tested first.
   Options both;
@@ -166,7 +164,7 @@ TEST(Pointer, MinimalOrZeroPaddedHex) {
       {zorv::format("{:?}", nullptr), "0x0"},
       {zorv::format("{:?}", static_cast<const int*>(p)), "0x1234"},  // Debug of a raw pointer
   };
-  for (const auto& [got, want] : cases) EXPECT_EQ(str(got), want);
+  for (const auto& [got, want] : cases) EXPECT_EQ(zorv_test::str(got), want);
   EXPECT_EQ(std::string_view(zorv::format("{:#p}", p)).size(), 18u);
 }
 
@@ -206,7 +204,7 @@ TEST(IntExp, ScientificNotation) {
       {zorv::format("{:e}|{:E}", u8(200), i16(-32768)), "2e2|-3.2768E4"},
       {zorv::format("{:e}", 1000000000001ull), "1.000000000001e12"},
   };
-  for (const auto& [got, want] : cases) EXPECT_EQ(str(got), want);
+  for (const auto& [got, want] : cases) EXPECT_EQ(zorv_test::str(got), want);
 }
 
 TEST(IntExp, PrecisionRoundsHalfUpAndCarries) {
@@ -226,9 +224,9 @@ TEST(IntExp, PrecisionRoundsHalfUpAndCarries) {
       {zorv::format("{:.2E}", 12345), "1.23E4"},
       {zorv::format("{:.40e}", 1), "1.0000000000000000000000000000000000000000e0"},
   };
-  for (const auto& [got, want] : cases) EXPECT_EQ(str(got), want);
+  for (const auto& [got, want] : cases) EXPECT_EQ(zorv_test::str(got), want);
   // Long runs of appended zeros are never held in a buffer.
-  std::string big = str(zorv::format("{:.200e}", 7));
+  std::string big = zorv_test::str(zorv::format("{:.200e}", 7));
   EXPECT_EQ(big, "7." + std::string(200, '0') + "e0");
 }
 
@@ -240,7 +238,7 @@ TEST(IntExp, PaddedAsAWhole) {
       {zorv::format("{:3e}|{:03e}", 1234, -1234), "1.234e3|-1.234e3"},
       {zorv::format("{:#e}", 10), "1e1"},  // no alternate form
   };
-  for (const auto& [got, want] : cases) EXPECT_EQ(str(got), want);
+  for (const auto& [got, want] : cases) EXPECT_EQ(zorv_test::str(got), want);
   Options o;
   o.flags = fmt::FLAG_SIGN_AWARE_ZERO_PAD;
   o.width = Some(usize(12));
@@ -285,7 +283,7 @@ void check_width(std::mt19937_64& rng, int samples) {
     T v = T(random_bits<U>(rng, int(sizeof(T) * 8)));
     ASSERT_EQ(display(v), to_chars_str(v)) << "width " << sizeof(T);
     U u = U(v);
-    ASSERT_EQ(str(zorv::format("{:x}|{:o}|{:b}", v, v, v)),
+    ASSERT_EQ(zorv_test::str(zorv::format("{:x}|{:o}|{:b}", v, v, v)),
               to_chars_str(u, 16) + "|" + to_chars_str(u, 8) + "|" + to_chars_str(u, 2));
   }
 }
@@ -348,15 +346,15 @@ TEST(IntDifferential, ExponentFormsMatchDigitStringRounding) {
     if (i % 4 == 2) v -= v % 100000;
     std::string digits = to_chars_str(v);
     usize p = usize(rng() % 22);
-    ASSERT_EQ(str(zorv::format("{:e}", v)), reference_exp(digits, None)) << v;
-    ASSERT_EQ(str(zorv::format("{:.1$e}", v, p)), reference_exp(digits, Some(p))) << v << " p=" << p;
+    ASSERT_EQ(zorv_test::str(zorv::format("{:e}", v)), reference_exp(digits, None)) << v;
+    ASSERT_EQ(zorv_test::str(zorv::format("{:.1$e}", v, p)), reference_exp(digits, Some(p))) << v << " p=" << p;
   }
   for (int i = 0; i < 5000; ++i) {
     u128 v = random_bits<u128>(rng, 128);
     std::string digits = reference_u128(v);
     usize p = usize(rng() % 42);
-    ASSERT_EQ(str(zorv::format("{:e}", v)), reference_exp(digits, None));
-    ASSERT_EQ(str(zorv::format("{:.1$e}", v, p)), reference_exp(digits, Some(p))) << digits << " p=" << p;
+    ASSERT_EQ(zorv_test::str(zorv::format("{:e}", v)), reference_exp(digits, None));
+    ASSERT_EQ(zorv_test::str(zorv::format("{:.1$e}", v, p)), reference_exp(digits, Some(p))) << digits << " p=" << p;
   }
 }
 

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/show.hpp"
 #include "zorv/alloc/fmt.hpp"
+
+using zorv_test::debug;
 
 using zorv::u128;
 using zorv::u32;
@@ -16,8 +19,6 @@ using zorv::num::Big32x40;
 using zorv::num::bignum::FullOps;
 
 namespace {
-
-std::string dbg(const Big32x40& x) { return std::string(std::string_view(zorv::format("{:?}", x))); }
 
 // The value of a number known to fit 128 bits.
 u128 to_u128(const Big32x40& x) {
@@ -81,15 +82,15 @@ TEST(Big32x40, ConstructionSizesAndDebug) {
   EXPECT_EQ(z.size, 1u);
   EXPECT_TRUE(z.is_zero());
   EXPECT_EQ(z, z64);
-  EXPECT_EQ(dbg(z64), "0x0");
-  EXPECT_EQ(dbg(z), "0x0");
+  EXPECT_EQ(debug(z64), "0x0");
+  EXPECT_EQ(debug(z), "0x0");
 
   EXPECT_EQ(Big32x40::from_u64(0xffffffff).size, 1u);
   Big32x40 x = Big32x40::from_u64((u64(1) << 32) + 5);
   EXPECT_EQ(x.size, 2u);
   EXPECT_EQ(x.digits().len(), 2u);
-  EXPECT_EQ(dbg(x), "0x1_00000005");
-  EXPECT_EQ(dbg(Big32x40::from_u64(0xdeadbeefcafe)), "0xdead_beefcafe");
+  EXPECT_EQ(debug(x), "0x1_00000005");
+  EXPECT_EQ(debug(Big32x40::from_u64(0xdeadbeefcafe)), "0xdead_beefcafe");
   EXPECT_EQ(x.bit_length(), 33u);
   EXPECT_EQ(x.get_bit(0), 1);
   EXPECT_EQ(x.get_bit(1), 0);
@@ -106,7 +107,7 @@ TEST(Big32x40, AddAndSubEdges) {
   Big32x40 a = Big32x40::from_u64(~u64(0));
   a.add(Big32x40::from_small(1));
   EXPECT_EQ(a.size, 3u);
-  EXPECT_EQ(dbg(a), "0x1_00000000_00000000");
+  EXPECT_EQ(debug(a), "0x1_00000000_00000000");
 
   Big32x40 b = Big32x40::from_u64(~u64(0));
   b.add_small(1);
@@ -122,7 +123,7 @@ TEST(Big32x40, AddAndSubEdges) {
   c.sub(Big32x40::from_u64(u64(1) << 40));
   EXPECT_TRUE(c.is_zero());
   EXPECT_EQ(c.size, 2u);
-  EXPECT_EQ(dbg(c), "0x0_00000000");
+  EXPECT_EQ(debug(c), "0x0_00000000");
   EXPECT_EQ(c.bit_length(), 0u);
 
   // A borrow across many digits.
@@ -281,7 +282,7 @@ TEST(Big32x40, LargeOperandIdentities) {
       row.mul_small(b.base[j - 1]);
       ref.add(row);
     }
-    EXPECT_EQ(prod, ref) << dbg(a) << " * " << dbg(b);
+    EXPECT_EQ(prod, ref) << debug(a) << " * " << debug(b);
     Big32x40 prod2 = b.clone();
     prod2.mul_digits(a.digits());
     EXPECT_EQ(prod2, prod);

@@ -6,16 +6,15 @@
 #include <random>
 #include <string>
 
+#include "tests/support/show.hpp"
 #include "zorv/alloc/fmt.hpp"
+
+using zorv_test::debug;
 
 using zorv::i16;
 using zorv::u128;
 using zorv::u64;
 using zorv::num::Fp;
-
-namespace {
-std::string dbg(const Fp& x) { return std::string(std::string_view(zorv::format("{:?}", x))); }
-}  // namespace
 
 TEST(Fp, MulEdgesAndDebug) {
   EXPECT_EQ((Fp{u64(1) << 63, 0}.mul(Fp{u64(1) << 63, 0})), (Fp{u64(1) << 62, 64}));
@@ -23,7 +22,7 @@ TEST(Fp, MulEdgesAndDebug) {
   EXPECT_EQ((Fp{u64(1) << 63, 0}.mul(Fp{1, 0})), (Fp{1, 64}));
   EXPECT_EQ((Fp{(u64(1) << 63) - 1, 0}.mul(Fp{1, 0})), (Fp{0, 64}));
   EXPECT_EQ((Fp{~u64(0), -10}.mul(Fp{~u64(0), -20})), (Fp{~u64(0) - 1, 34}));
-  EXPECT_EQ(dbg(Fp{123, -4}), "Fp { f: 123, e: -4 }");
+  EXPECT_EQ(debug(Fp{123, -4}), "Fp { f: 123, e: -4 }");
 }
 
 // Fp::mul is the upper half of the 128-bit product rounded half up.

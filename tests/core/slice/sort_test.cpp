@@ -1,3 +1,6 @@
+// What only the unstable sort does: its front doors, the heapsort fallback, the
+// partition, the pivot choice and McIlroy's adversary. The cases it shares with the
+// merge sort are in sort_common_test.cpp.
 #include "zorv/core/slice/sort.hpp"
 
 #include <gtest/gtest.h>
@@ -7,8 +10,6 @@
 #include <compare>
 #include <random>
 #include <span>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
 #include "tests/core/slice/sort_inputs.hpp"
@@ -19,46 +20,9 @@ namespace zs = zorv::slice;
 
 namespace {
 
-struct CountingLess {
-  std::size_t* count;
-  template <class T>
-  bool operator()(const T& a, const T& b) const {
-    ++*count;
-    return a < b;
-  }
-};
-
 double n_log2_n(std::size_t n) { return double(n) * std::log2(double(n)); }
 
 }  // namespace
-
-TEST(SortUnstable, MatchesStdSortOnEveryShapeAndLength) {
-  std::mt19937_64 rng(0x5eed);
-  for (Shape shape : ALL_SHAPES) {
-    for (std::size_t n : test_lengths()) {
-      std::vector<std::uint64_t> v = make_input(shape, n, rng);
-      std::vector<std::uint64_t> expected = v;
-      std::sort(expected.begin(), expected.end());
-      zorv::sort_unstable(v);
-      ASSERT_EQ(v, expected) << shape_name(shape) << " n=" << n;
-    }
-  }
-}
-
-TEST(SortUnstable, SortsElementsWithNonTrivialMoves) {
-  std::mt19937_64 rng(7);
-  for (Shape shape : ALL_SHAPES) {
-    for (std::size_t n : {0, 1, 2, 20, 21, 50, 300, 2000}) {
-      std::vector<std::string> v;
-      for (std::uint64_t k : make_input(shape, n, rng)) v.push_back(std::string(20, 'x') + std::to_string(k % 1000));
-      std::vector<std::string> expected = v;
-      std::sort(expected.begin(), expected.end());
-      zorv::sort_unstable(v);
-      ASSERT_EQ(v, expected) << shape_name(shape) << " n=" << n;
-    }
-  }
-}
-
 TEST(SortUnstable, FrontDoorsOnLibraryAndStandardRanges) {
   zorv::Vec<int> vec = {5, 3, 9, 1, 7};
   zs::sort_unstable(vec);
@@ -136,23 +100,6 @@ TEST(SortUnstable, PickPivotReversesADescendingSlice) {
   EXPECT_TRUE(c.likely_sorted);
   EXPECT_EQ(c.pivot, 5000u);
 }
-
-TEST(SortUnstable, ComparisonCountsStayWithinBounds) {
-  std::mt19937_64 rng(99);
-  for (Shape shape : ALL_SHAPES) {
-    for (std::size_t n : {1000, 10000, 100000}) {
-      std::vector<std::uint64_t> v = make_input(shape, n, rng);
-      std::size_t count = 0;
-      zs::quicksort(v.data(), v.size(), CountingLess{&count});
-      ASSERT_TRUE(std::is_sorted(v.begin(), v.end()));
-      EXPECT_LE(double(count), 2.0 * n_log2_n(n)) << shape_name(shape) << " n=" << n;
-      // Ascending, descending and constant inputs are recognised in linear time.
-      if (shape == Shape::Sorted || shape == Shape::Reversed || shape == Shape::AllEqual)
-        EXPECT_LE(count, 3 * n) << shape_name(shape) << " n=" << n;
-    }
-  }
-}
-
 // McIlroy's adversary: the comparison decides the values of elements ("gas") lazily,
 // so that whatever the pivot is, it ends up near the minimum. A quicksort without a
 // worst-case fallback takes quadratic time on it.
@@ -182,53 +129,4 @@ TEST(SortUnstable, WorstCaseAdversaryStaysNLogN) {
   zs::quicksort(ptr.data(), n, less);
   EXPECT_LE(double(count), 4.0 * n_log2_n(n));
   for (std::size_t i = 1; i < n; ++i) ASSERT_LE(value[ptr[i - 1]], value[ptr[i]]);
-}
-
-TEST(SortUnstable, InconsistentComparisonKeepsEveryElement) {
-  std::mt19937_64 rng(42);
-  for (std::size_t n : {5, 20, 21, 49, 50, 51, 128, 300, 1000, 10000}) {
-    for (int mode = 0; mode < 3; ++mode) {
-      std::vector<std::uint64_t> v(n);
-      for (std::size_t i = 0; i < n; ++i) v[i] = i;
-      std::shuffle(v.begin(), v.end(), rng);
-      std::mt19937 coin(unsigned(n * 3 + mode));
-      auto chaos = [&](std::uint64_t a, std::uint64_t b) {
-        switch (mode) {
-          case 0: return bool(coin() & 1);  // random answers
-          case 1: return true;              // everything is less than everything
-          default: return a <= b;           // not irreflexive
-        }
-      };
-      zs::quicksort(v.data(), n, chaos);
-      std::sort(v.begin(), v.end());
-      for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(v[i], i) << "n=" << n << " mode=" << mode;
-    }
-  }
-}
-
-// A comparison that unwinds midway (here a C++ exception; a panic takes the same
-// destructors) leaves every element in the slice exactly once.
-TEST(SortUnstable, UnwindingComparisonLeavesAPermutation) {
-  std::mt19937_64 rng(5);
-  for (Shape shape : {Shape::Random, Shape::FewUnique, Shape::Sorted, Shape::Reversed}) {
-    for (std::size_t n : {2, 15, 21, 60, 200, 1000, 5000}) {
-      for (std::size_t stop : {std::size_t(0), std::size_t(1), n / 2, n, 3 * n}) {
-        std::vector<std::string> v;
-        for (std::uint64_t k : make_input(shape, n, rng)) v.push_back(std::string(24, 'k') + std::to_string(k));
-        std::vector<std::string> expected = v;
-        std::sort(expected.begin(), expected.end());
-        std::size_t count = 0;
-        auto less = [&](const std::string& a, const std::string& b) {
-          if (count++ == stop) throw std::runtime_error("comparison failed");
-          return a < b;
-        };
-        try {
-          zs::quicksort(v.data(), v.size(), less);
-        } catch (const std::runtime_error&) {
-        }
-        std::sort(v.begin(), v.end());
-        ASSERT_EQ(v, expected) << shape_name(shape) << " n=" << n << " stop=" << stop;
-      }
-    }
-  }
 }

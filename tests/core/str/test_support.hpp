@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "zorv/alloc/fmt.hpp"
+#include "tests/support/show.hpp"
 
 namespace text_test {
 
@@ -23,13 +23,8 @@ inline std::string panic_regex(std::string_view message, std::string_view file) 
   return "panicked at '" + regex_quote(message) + "', [^ ]*" + regex_quote(file) + ":[0-9]+:[0-9]+";
 }
 
-template <class T>
-std::string display(const T& v) {
-  return std::string(std::string_view(zorv::format("{}", v)));
-}
-template <class T>
-std::string debug(const T& v) {
-  return std::string(std::string_view(zorv::format("{:?}", v)));
-}
+// The Display and Debug texts (tests/support/show.hpp).
+using zorv_test::debug;
+using zorv_test::display;
 
 }  // namespace text_test

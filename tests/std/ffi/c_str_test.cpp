@@ -5,7 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/show.hpp"
 #include "zorv/alloc/fmt.hpp"
+
+using zorv_test::debug;
+using zorv_test::display;
 
 using zorv::ffi::BoxCStr;
 using zorv::ffi::CStr;
@@ -20,14 +24,6 @@ zorv::Vec<u8> vec(std::string_view s) {
   return v;
 }
 std::string raw(zorv::Slice<const u8> b) { return std::string(reinterpret_cast<const char*>(b.data()), b.len()); }
-template <class T>
-std::string display(const T& v) {
-  return std::string(zorv::format("{}", v).as_str());
-}
-template <class T>
-std::string debug(const T& v) {
-  return std::string(zorv::format("{:?}", v).as_str());
-}
 }  // namespace
 
 TEST(CString, NewRejectsInteriorNulFromEverySource) {

@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/show.hpp"
 #include "zorv/alloc/fmt.hpp"
+
+using zorv_test::debug;
+using zorv_test::str;
 
 using zorv::ffi::OsStr;
 using zorv::ffi::OsString;
@@ -17,8 +21,6 @@ namespace {
 OsString bytes(std::string_view b) {
   return OsString::from_vec(zorv::String::from(zorv::Str(b.data(), b.size())).into_bytes());
 }
-std::string str(const zorv::String& s) { return std::string(s.as_str()); }
-std::string debug(const OsString& s) { return str(zorv::format("{:?}", s)); }
 std::string raw(OsStr s) { return std::string(reinterpret_cast<const char*>(s.as_bytes().data()), s.len()); }
 }  // namespace
 

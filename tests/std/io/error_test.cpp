@@ -1,4 +1,5 @@
-// io::Error, io::ErrorKind, the error interface, boxed errors and error chains.
+// io::Error and io::ErrorKind: kinds and their texts, OS errors, custom errors and
+// what they own.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -6,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/show.hpp"
 #include "zorv/alloc/fmt.hpp"
 #include "zorv/std/io/error.hpp"
 #include "zorv/std/sys/unix/os.hpp"
@@ -17,20 +19,13 @@ using zorv::error::BoxError;
 using zorv::error::DynError;
 using zorv::io::Error;
 using zorv::io::ErrorKind;
+using zorv_test::debug;
+using zorv_test::display;
+using zorv_test::str;
 
 extern "C" int __xpg_strerror_r(int errnum, char* buf, size_t buflen);
 
 namespace {
-std::string s(const String& v) { return std::string(std::string_view(v)); }
-template <class T>
-std::string display(const T& v) {
-  return s(zorv::format("{}", v));
-}
-template <class T>
-std::string debug(const T& v) {
-  return s(zorv::format("{:?}", v));
-}
-
 // A user error with a source, as a program would write one.
 struct Wrapped {
   Error io;
@@ -125,13 +120,13 @@ TEST(IoError, OsErrorForms) {
   EXPECT_EQ(std::string_view(e.description()), "entity not found");
   EXPECT_TRUE(e.source().is_none());
   // The formatter's padding options do not reach the message.
-  EXPECT_EQ(s(zorv::format("{:>60}", e)), msg + " (os error 2)");
+  EXPECT_EQ(str(zorv::format("{:>60}", e)), msg + " (os error 2)");
 
   // A number the C library does not know shows whatever text it writes for it.
   char buf[128] = {};
   __xpg_strerror_r(4242, buf, sizeof buf);
   EXPECT_EQ(display(Error::from_raw_os_error(4242)), std::string(buf) + " (os error 4242)");
-  EXPECT_EQ(s(zorv::sys::unix_::os::error_string(4242)), buf);
+  EXPECT_EQ(str(zorv::sys::unix_::os::error_string(4242)), buf);
 }
 
 TEST(IoError, LastOsErrorReadsErrno) {
@@ -157,7 +152,7 @@ TEST(IoError, CustomFromStringForms) {
 
   // The Display of a custom error uses the caller's formatter.
   Error owned(ErrorKind::InvalidData, String::from("abc"));
-  EXPECT_EQ(s(zorv::format("[{:>5}]", owned)), "[  abc]");
+  EXPECT_EQ(str(zorv::format("[{:>5}]", owned)), "[  abc]");
 
   Option<BoxError> inner = std::move(owned).into_inner();
   ASSERT_TRUE(inner.is_some());
@@ -207,50 +202,4 @@ TEST(IoError, SourceAndCauseOfCustomAreTheInnerErrorsOwn) {
   EXPECT_TRUE(e.cause()->is<Error>());
   EXPECT_EQ(std::string_view(e.description()), "wrapped");
   EXPECT_TRUE(Error::from_raw_os_error(1).cause().is_none());
-}
-
-TEST(ErrorInterface, DefaultsAndTypeIdentity) {
-  Counted c(1);
-  DynError d(c);
-  EXPECT_TRUE(d.source().is_none());
-  EXPECT_TRUE(d.cause().is_none());
-  EXPECT_EQ(d.backtrace(), nullptr);
-  EXPECT_EQ(std::string_view(d.description()), "");
-  EXPECT_TRUE(d.is<Counted>());
-  EXPECT_FALSE(d.is<Wrapped>());
-  EXPECT_EQ(d.type_id(), zorv::any::type_id<Counted>());
-  EXPECT_EQ(d.downcast_ref<Counted>(), &c);
-  EXPECT_EQ(display(d), "counted 1");
-  EXPECT_EQ(debug(d), "Counted(1)");
-}
-
-TEST(ErrorInterface, ChainWalksSources) {
-  Wrapped outer{Error(ErrorKind::Other, Wrapped{Error::from_raw_os_error(EPIPE)})};
-  std::vector<std::string> seen;
-  for (DynError link : DynError(outer).chain()) seen.push_back(display(link));
-  // outer Wrapped -> io::Error (Custom holding a Wrapped) -> that Wrapped's own source
-  // (the Custom error forwards its inner error's source) -> none.
-  ASSERT_EQ(seen.size(), 3u);
-  EXPECT_EQ(seen[0], "wrapped failure");
-  EXPECT_EQ(seen[1], "wrapped failure");  // the Custom io::Error displays its inner error
-  EXPECT_EQ(seen[2], std::string(std::strerror(EPIPE)) + " (os error 32)");
-
-  zorv::error::Chain chain = DynError(outer).chain();
-  EXPECT_EQ(debug(chain), "Chain { current: Some(Wrapped) }");
-  EXPECT_TRUE(chain.next().is_some());
-  EXPECT_TRUE(chain.next().is_some());
-  EXPECT_TRUE(chain.next().is_some());
-  EXPECT_TRUE(chain.next().is_none());
-  EXPECT_EQ(debug(chain), "Chain { current: None }");
-}
-
-TEST(ErrorInterface, BoxedStringErrorForms) {
-  BoxError a = BoxError::from("tab\there");
-  EXPECT_EQ(display(a), "tab\there");
-  EXPECT_EQ(debug(a), "\"tab\\there\"");
-  EXPECT_EQ(std::string_view(a.description()), "tab\there");
-  EXPECT_TRUE(a.source().is_none());
-  BoxError b = BoxError::from(String::from("owned"));
-  EXPECT_EQ(display(b), "owned");
-  EXPECT_EQ(a.type_id(), b.type_id());
 }

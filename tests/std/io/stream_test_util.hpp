@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "tests/support/show.hpp"
 #include "zorv/std/io/traits.hpp"
 
 namespace zorv_test {
@@ -19,7 +20,6 @@ using zorv::usize;
 namespace io = zorv::io;
 
 inline std::string str(const zorv::Vec<u8>& v) { return std::string(reinterpret_cast<const char*>(v.data()), v.len()); }
-inline std::string str(const zorv::String& s) { return std::string(std::string_view(s)); }
 inline Slice<const u8> bytes(const std::string& s) { return {reinterpret_cast<const u8*>(s.data()), s.size()}; }
 inline zorv::Vec<u8> vec(const std::string& s) {
   zorv::Vec<u8> v;

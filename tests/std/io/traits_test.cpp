@@ -12,10 +12,6 @@ using io::ErrorKind;
 using io::IoSlice;
 using Step = ScriptReader::Step;
 
-namespace {
-std::string display(const io::Error& e) { return str(zorv::format("{}", e)); }
-}  // namespace
-
 TEST(ReadToEnd, GrowsFrom32AndRetriesInterrupted) {
   ScriptReader r({std::string("hello "), ErrorKind::Interrupted, std::string(100, 'x')});
   Vec<u8> buf = vec("pre:");
@@ -200,36 +196,6 @@ TEST(WriteAllVectored, EmptySlicesAndPartialAdvance) {
   IoSlice one[] = {IoSlice(zorv::Str("x"))};
   Slice<IoSlice> o(one);
   EXPECT_EQ(zero.write_all_vectored(o).unwrap_err().kind(), ErrorKind::WriteZero);
-}
-
-TEST(IoSliceAdvance, DropsLeadingSlicesAndMovesTheFirst) {
-  IoSlice parts[] = {IoSlice(zorv::Str("ab")), IoSlice(zorv::Str("cde")), IoSlice(zorv::Str("f"))};
-  Slice<IoSlice> s(parts);
-  IoSlice::advance(s, 2);  // exactly the first slice
-  ASSERT_EQ(s.len(), 2u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s[0].data()), s[0].len()), "cde");
-  IoSlice::advance(s, 1);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s[0].data()), s[0].len()), "de");
-  IoSlice::advance(s, 3);
-  ASSERT_EQ(s.len(), 0u);
-  static_assert(sizeof(IoSlice) == sizeof(struct iovec));
-  EXPECT_EQ(str(zorv::format("{:?}", IoSlice(zorv::Str("\x01\x02")))), "[1, 2]");
-}
-
-TEST(IoSliceAdvanceDeathTest, PastTheEndPanics) {
-  EXPECT_DEATH(
-      {
-        IoSlice one(zorv::Str("ab"));
-        one.advance_self(3);
-      },
-      "advancing IoSlice beyond its length");
-  EXPECT_DEATH(
-      {
-        IoSlice parts[] = {IoSlice(zorv::Str("ab"))};
-        Slice<IoSlice> s(parts);
-        IoSlice::advance(s, 3);
-      },
-      "advancing IoSlice beyond its length");
 }
 
 namespace {

@@ -1,5 +1,5 @@
-// Condvar (notification, predicates, monotonic time-outs, the same-mutex check,
-// poisoning) and Barrier.
+// Condvar: notification, predicates, monotonic time-outs, the same-mutex check and
+// poisoning.
 #include <gtest/gtest.h>
 
 #include <time.h>
@@ -10,21 +10,19 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/show.hpp"
 #include "zorv/alloc/fmt.hpp"
 #include "zorv/std/panicking.hpp"
-#include "zorv/std/sync/barrier.hpp"
 #include "zorv/std/sync/condvar.hpp"
 
-using zorv::sync::Barrier;
+using zorv_test::debug;
+using zorv_test::display;
+
 using zorv::sync::Condvar;
 using zorv::sync::Mutex;
 using zorv::time::Duration;
 
 namespace {
-template <class T>
-std::string debug(const T& v) {
-  return std::string(std::string_view(zorv::format("{:?}", v)));
-}
 double monotonic_ms() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -98,16 +96,6 @@ TEST(Condvar, LargestTimeoutWaitsUntilNotified) {
   t.join();
 }
 
-TEST(CondvarDeathTest, SecondMutexPanicsFirstKeepsWorking) {
-  Mutex<int> a(0), b(0);
-  Condvar cv;
-  auto ga = cv.wait_timeout(a.lock().unwrap(), Duration::ZERO).unwrap().first;
-  ga = cv.wait_timeout(std::move(ga), Duration::ZERO).unwrap().first;  // the same mutex always passes
-  EXPECT_DEATH((void)cv.wait_timeout(b.lock().unwrap(), Duration::ZERO),
-               "panicked at 'attempted to use a condition variable with two mutexes', "
-               "zorv/std/sys_common/condvar/check:[0-9]+:[0-9]+");
-}
-
 // A wait that returns after another thread poisoned the mutex gets the error, with
 // a working guard.
 TEST(Condvar, WaitReportsPoisonWithTheGuard) {
@@ -132,45 +120,12 @@ TEST(Condvar, WaitReportsPoisonWithTheGuard) {
   EXPECT_EQ(*std::move(r).unwrap_err().into_inner(), 7);
 }
 
-TEST(Barrier, OneLeaderPerRoundAndReusable) {
-  constexpr int N = 3, ROUNDS = 50;
-  Barrier b(N);
-  std::atomic<int> leaders{0}, arrived{0};
-  std::vector<std::thread> ts;
-  for (int t = 0; t < N; ++t)
-    ts.emplace_back([&] {
-      for (int r = 0; r < ROUNDS; ++r) {
-        arrived.fetch_add(1);
-        if (b.wait().is_leader()) leaders.fetch_add(1);
-        // Nobody leaves a round before all have arrived in it.
-        EXPECT_GE(arrived.load(), (r + 1) * N);
-      }
-    });
-  for (auto& t : ts) t.join();
-  EXPECT_EQ(leaders.load(), ROUNDS);
-  EXPECT_EQ(debug(b), "Barrier { .. }");
-  EXPECT_EQ(debug(zorv::sync::BarrierWaitResult(true)), "BarrierWaitResult { is_leader: true }");
-}
-
-TEST(Barrier, FirstTwoBlockUntilTheThird) {
-  Barrier b(3);
-  std::atomic<int> done{0};
-  std::atomic<int> leader_count{0};
-  std::thread t1([&] { leader_count += b.wait().is_leader(); done++; });
-  std::thread t2([&] { leader_count += b.wait().is_leader(); done++; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_EQ(done.load(), 0);
-  leader_count += b.wait().is_leader();
-  t1.join();
-  t2.join();
-  EXPECT_EQ(done.load(), 2);
-  EXPECT_EQ(leader_count.load(), 1);
-}
-
-TEST(Barrier, ZeroOrOneThreadNeverBlocks) {
-  for (zorv::usize n : {0, 1}) {
-    Barrier b(n);
-    EXPECT_TRUE(b.wait().is_leader());
-    EXPECT_TRUE(b.wait().is_leader());
-  }
+TEST(CondvarDeathTest, SecondMutexPanicsFirstKeepsWorking) {
+  Mutex<int> a(0), b(0);
+  Condvar cv;
+  auto ga = cv.wait_timeout(a.lock().unwrap(), Duration::ZERO).unwrap().first;
+  ga = cv.wait_timeout(std::move(ga), Duration::ZERO).unwrap().first;  // the same mutex always passes
+  EXPECT_DEATH((void)cv.wait_timeout(b.lock().unwrap(), Duration::ZERO),
+               "panicked at 'attempted to use a condition variable with two mutexes', "
+               "zorv/std/sys_common/condvar/check:[0-9]+:[0-9]+");
 }

@@ -1,4 +1,4 @@
-// Mutex, its guard and poisoning; the static and re-entrant mutexes.
+// Mutex, its guard and poisoning.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -6,24 +6,22 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/show.hpp"
 #include "zorv/alloc/fmt.hpp"
 #include "zorv/alloc/sync.hpp"
 #include "zorv/std/panicking.hpp"
 #include "zorv/alloc/vec.hpp"
 #include "zorv/std/sync/condvar.hpp"
 #include "zorv/std/sync/mutex.hpp"
-#include "zorv/std/sys_common/mutex.hpp"
-#include "zorv/std/sys_common/remutex.hpp"
+
+using zorv_test::debug;
+using zorv_test::display;
 
 using zorv::sync::Mutex;
 using zorv::sync::MutexGuard;
 namespace panic_count = zorv::panicking::panic_count;
 
 namespace {
-template <class T>
-std::string debug(const T& v) {
-  return std::string(std::string_view(zorv::format("{:?}", v)));
-}
 // Marks the calling thread as panicking for the lifetime of the object, as an
 // unwinding panic does while it runs the destructors of the frames it leaves.
 struct Panicking {
@@ -146,34 +144,4 @@ TEST(Mutex, MovedMutexKeepsItsCondvarBinding) {
   EXPECT_EQ(*g, 1);
   auto r = cv.wait_timeout(std::move(g), zorv::time::Duration::from_millis(1));
   EXPECT_TRUE(r.is_ok());
-}
-
-TEST(StaticMutex, GuardsAStatic) {
-  static constinit zorv::sys_common::mutex::StaticMutex LOCK;
-  static long counter = 0;
-  std::vector<std::thread> ts;
-  for (int t = 0; t < 4; ++t)
-    ts.emplace_back([] {
-      for (int i = 0; i < 10000; ++i) {
-        auto g = LOCK.lock();
-        counter = counter + 1;
-      }
-    });
-  for (auto& t : ts) t.join();
-  EXPECT_EQ(counter, 40000);
-}
-
-TEST(ReentrantMutex, HolderMayLockAgainOthersWait) {
-  static zorv::sys_common::remutex::ReentrantMutex<int> M(9);
-  M.init();
-  {
-    auto a = M.lock();
-    auto b = M.lock();  // the holder locks again
-    auto c = M.try_lock();
-    ASSERT_TRUE(c.is_some());
-    EXPECT_EQ(*a + *b + **c, 27);
-    std::thread([] { EXPECT_TRUE(M.try_lock().is_none()); }).join();
-  }
-  // Every lock had its own unlock: another thread gets it now.
-  std::thread([] { EXPECT_TRUE(M.try_lock().is_some()); }).join();
 }

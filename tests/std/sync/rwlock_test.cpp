@@ -4,19 +4,16 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/show.hpp"
 #include "zorv/alloc/fmt.hpp"
 #include "zorv/std/panicking.hpp"
 #include "zorv/std/sync/rwlock.hpp"
 #include "zorv/std/sys_common/rwlock.hpp"
 
-using zorv::sync::RwLock;
+using zorv_test::debug;
+using zorv_test::display;
 
-namespace {
-template <class T>
-std::string debug(const T& v) {
-  return std::string(std::string_view(zorv::format("{:?}", v)));
-}
-}  // namespace
+using zorv::sync::RwLock;
 
 TEST(RwLock, ReadersShareWritersExclude) {
   RwLock<int> l(1);

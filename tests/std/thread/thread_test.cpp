@@ -1,4 +1,4 @@
-// Thread handles and identity, parking, sleeping, spawning and the per-thread record.
+// Thread handles and identity, spawning, sleeping, and the available concurrency.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -10,24 +10,17 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/show.hpp"
 #include "zorv/alloc/fmt.hpp"
-#include "zorv/core/cell.hpp"
 #include "zorv/std/sys_common/thread.hpp"
-#include "zorv/std/sys_common/thread_info.hpp"
-#include "zorv/std/sys_common/thread_parker.hpp"
 #include "zorv/std/thread/thread.hpp"
+
+using zorv_test::debug;
 
 using zorv::String;
 using zorv::time::Duration;
-using Parker = zorv::sys_common::thread_parker::Parker;
 
 namespace {
-
-template <class T>
-std::string debug(const T& v) {
-  zorv::String s = zorv::format("{:?}", v);
-  return std::string(s.data(), s.len());
-}
 
 std::string os_name_of_calling_thread() {
   char name[16] = {};
@@ -36,60 +29,6 @@ std::string os_name_of_calling_thread() {
 }
 
 }  // namespace
-
-TEST(Parker, TokenIsConsumedOnceAndDoesNotAccumulate) {
-  Parker p;
-  p.unpark();
-  p.unpark();
-  EXPECT_EQ(p.state(), Parker::NOTIFIED);
-  p.park();  // consumes the one token at once
-  EXPECT_EQ(p.state(), Parker::EMPTY);
-  // No token left: a bounded park must wait out its time.
-  auto start = std::chrono::steady_clock::now();
-  p.park_timeout(Duration::from_millis(30));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
-  EXPECT_EQ(p.state(), Parker::EMPTY);
-}
-
-TEST(Parker, ZeroTimeoutReturnsPromptlyAndLeavesEmpty) {
-  Parker p;
-  auto start = std::chrono::steady_clock::now();
-  p.park_timeout(Duration::from_secs(0));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
-  EXPECT_EQ(p.state(), Parker::EMPTY);
-}
-
-TEST(Parker, UnboundedTimeoutStillWakesOnUnpark) {
-  Parker p;
-  std::thread t([&] { p.park_timeout(Duration::MAX); });
-  while (p.state() != Parker::PARKED) std::this_thread::yield();
-  p.unpark();
-  t.join();
-  EXPECT_EQ(p.state(), Parker::EMPTY);
-}
-
-// Each side parks until the other hands it the turn, with nothing but park and
-// unpark between them: `park` returns only by consuming a token, and what the
-// unparker wrote before unparking must be visible afterwards.
-TEST(Parker, PingPongPublishesWrites) {
-  constexpr int ROUNDS = 5000;
-  auto main_thread = zorv::thread::current();
-  int shared = 0;
-  auto child = zorv::thread::spawn([&] {
-    for (int i = 0; i < ROUNDS; ++i) {
-      zorv::thread::park();
-      shared += 1;
-      main_thread.unpark();
-    }
-  });
-  for (int i = 0; i < ROUNDS; ++i) {
-    shared += 1;
-    child.thread().unpark();
-    zorv::thread::park();
-  }
-  std::move(child).join().unwrap();
-  EXPECT_EQ(shared, 2 * ROUNDS);
-}
 
 TEST(Thread, ForeignThreadGetsOneUnnamedHandleWithAFreshId) {
   auto mine = zorv::thread::current();
@@ -115,6 +54,12 @@ TEST(Thread, IdsIncreaseAndNamesAreKept) {
   EXPECT_EQ(debug(b), "Thread { id: ThreadId(" + std::to_string(b.id().as_u64()) + "), name: Some(\"worker\") }");
   EXPECT_EQ(debug(a.name()), "None");
   EXPECT_STREQ(b.cname()->as_ptr(), "worker");
+}
+
+TEST(Thread, AvailableConcurrencyIsPositive) {
+  auto n = zorv::thread::available_concurrency();
+  ASSERT_TRUE(n.is_ok());
+  EXPECT_EQ(n.unwrap().get(), zorv::usize(sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
 TEST(ThreadDeathTest, NameWithInteriorNulPanics) {
@@ -159,15 +104,6 @@ TEST(Spawn, BuilderDebugForm) {
             "Builder { name: Some(\"w\"), stack_size: Some(4096) }");
 }
 
-TEST(ThreadInfoDeathTest, SetOnAFilledRecordPanics) {
-  EXPECT_DEATH(
-      {
-        (void)zorv::thread::current();  // fills the record lazily
-        zorv::sys_common::thread_info::set(zorv::None, zorv::thread::Thread(zorv::None));
-      },
-      "panicked at 'assertion failed: c.borrow\\(\\).is_none\\(\\)'");
-}
-
 TEST(Sleep, ZeroReturnsAndASignalDoesNotShortenTheSleep) {
   auto start = std::chrono::steady_clock::now();
   zorv::thread::sleep(Duration::from_secs(0));
@@ -189,43 +125,4 @@ TEST(Sleep, ZeroReturnsAndASignalDoesNotShortenTheSleep) {
   kicker.join();
   sigaction(SIGUSR1, &old, nullptr);
   EXPECT_GE(slept, std::chrono::milliseconds(200));
-}
-
-TEST(Thread, AvailableConcurrencyIsPositive) {
-  auto n = zorv::thread::available_concurrency();
-  ASSERT_TRUE(n.is_ok());
-  EXPECT_EQ(n.unwrap().get(), zorv::usize(sysconf(_SC_NPROCESSORS_ONLN)));
-}
-
-TEST(RefCell, SharedBorrowsCoexistAndConflictsAreReported) {
-  zorv::cell::RefCell<int> c(1);
-  {
-    auto a = c.borrow();
-    auto b = c.borrow();
-    EXPECT_EQ(*a + *b, 2);
-    EXPECT_TRUE(c.try_borrow_mut().is_err());
-  }
-  {
-    auto w = c.borrow_mut();
-    *w = 5;
-    EXPECT_TRUE(c.try_borrow().is_err());
-  }
-  EXPECT_EQ(*c.borrow(), 5);
-  EXPECT_TRUE(c.try_borrow_mut().is_ok());
-}
-
-TEST(RefCellDeathTest, ConflictingBorrowsPanic) {
-  zorv::cell::RefCell<int> c(1);
-  EXPECT_DEATH(
-      {
-        auto r = c.borrow();
-        auto w = c.borrow_mut();
-      },
-      "panicked at 'already borrowed: BorrowMutError'");
-  EXPECT_DEATH(
-      {
-        auto w = c.borrow_mut();
-        auto r = c.borrow();
-      },
-      "panicked at 'already mutably borrowed: BorrowError'");
 }

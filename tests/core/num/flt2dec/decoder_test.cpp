@@ -8,17 +8,16 @@
 #include <random>
 #include <string>
 
+#include "tests/support/show.hpp"
 #include "zorv/alloc/fmt.hpp"
+
+using zorv_test::debug;
 
 using zorv::i16;
 using zorv::u64;
 using zorv::flt2dec::decoder::decode;
 using zorv::flt2dec::decoder::Decoded;
 using zorv::flt2dec::decoder::FullDecoded;
-
-namespace {
-std::string dbg(const FullDecoded& x) { return std::string(std::string_view(zorv::format("{:?}", x))); }
-}  // namespace
 
 TEST(Decoder, Classes) {
   using Kind = FullDecoded::Kind;
@@ -46,8 +45,8 @@ TEST(Decoder, Classes) {
     EXPECT_EQ(f.negative, c.negative) << c.v;
     EXPECT_EQ(f.full.kind(), c.kind) << c.v;
   }
-  EXPECT_EQ(dbg(FullDecoded::Nan()), "Nan");
-  EXPECT_EQ(dbg(decode(1.0).full),
+  EXPECT_EQ(debug(FullDecoded::Nan()), "Nan");
+  EXPECT_EQ(debug(decode(1.0).full),
             "Finite(Decoded { mant: 18014398509481984, minus: 1, plus: 2, exp: -54, inclusive: true })");
 }
 
@@ -71,7 +70,7 @@ TEST(Decoder, FiniteFields) {
   for (const Case& c : cases) {
     auto r = decode(c.v);
     ASSERT_TRUE(r.full.is_finite()) << c.v;
-    EXPECT_EQ(r.full.finite(), c.d) << c.v << " " << dbg(r.full);
+    EXPECT_EQ(r.full.finite(), c.d) << c.v << " " << debug(r.full);
   }
 
   struct FloatCase {
@@ -87,7 +86,7 @@ TEST(Decoder, FiniteFields) {
   for (const FloatCase& c : fcases) {
     auto r = decode(c.v);
     ASSERT_TRUE(r.full.is_finite()) << c.v;
-    EXPECT_EQ(r.full.finite(), c.d) << c.v << " " << dbg(r.full);
+    EXPECT_EQ(r.full.finite(), c.d) << c.v << " " << debug(r.full);
   }
 }
 

@@ -1,0 +1,95 @@
+// Formatting into a new String: the capacity reserved from the literal pieces, and
+// the panics of a formatting operation that fails.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/core/fmt/test_sink.hpp"
+#include "tests/support/show.hpp"
+#include "zorv/alloc/fmt.hpp"
+
+namespace {
+
+using namespace zorv;
+using fmt::ArgumentV1;
+using fmt::Arguments;
+using fmt::Formatter;
+using zorv_test::str;
+
+template <class T>
+ArgumentV1 display_arg(const T& v) {
+  return ArgumentV1::new_(&v, &fmt::internal::erased<fmt::Display, T>);
+}
+
+// A formatting function that fails although its sink did not.
+fmt::Result failing_fmt(const void*, Formatter& f) {
+  (void)f.write_str("partial");
+  return Err(fmt::Error{});
+}
+// A formatting function that writes nothing.
+fmt::Result silent_fmt(const void*, Formatter&) { return Ok(); }
+
+TEST(Smoke, FormatsText) {
+  zorv::String s = zorv::format("a{}b{:>8}c", 7, -42);
+  EXPECT_EQ(std::string_view(s), "a7b     -42c");
+}
+
+// ---- formatting into strings ------------------------------------------------------
+
+TEST(Format, CapacityIsEstimatedFromTheLiteralPieces) {
+  const Str text = "";
+  const ArgumentV1 silent[] = {{&text, &silent_fmt}};
+  struct Case {
+    std::vector<Str> pieces;
+    bool with_arg;
+    usize capacity;
+  };
+  const Case cases[] = {
+      {{"abc"}, false, 3},                      // no arguments: the literal length
+      {{}, false, 0},
+      {{""}, true, 0},                          // "{}": leading placeholder, little text
+      {{"", "0123456789abcde"}, true, 15},      // 15 bytes after a leading placeholder:
+                                                // nothing reserved, grown to fit
+      {{"", "0123456789abcdef"}, true, 32},     // 16 bytes: doubled
+      {{"value: "}, true, 14},                  // "value: {}"
+      {{"x", ""}, true, 2},
+  };
+  for (const Case& c : cases) {
+    Slice<const Str> pieces(c.pieces.data(), c.pieces.size());
+    Arguments a = c.with_arg ? Arguments::new_v1(pieces, silent) : Arguments::new_v1(pieces, {});
+    String s = fmt::format(a);
+    EXPECT_EQ(s.capacity(), c.capacity) << std::string_view(s);
+  }
+  // Through the front door: the literal text fits without growing.
+  String v = zorv::format("value: {}", 7);
+  EXPECT_EQ(str(v), "value: 7");
+  EXPECT_EQ(v.capacity(), 14u);
+}
+
+TEST(FormatDeathTest, AFailingFormattingOperationPanics) {
+  const ArgumentV1 args[] = {{nullptr, &failing_fmt}};
+  const Str pieces[] = {"x"};
+  EXPECT_DEATH((void)fmt::format(Arguments::new_v1(pieces, args)),
+               zorv_test::re("panicked at 'a formatting trait implementation returned an error: Error', "
+                             "zorv/alloc/fmt:"));
+}
+
+TEST(FormatDeathTest, ARecordWithArgumentsButNoPiecesIsOutOfRange) {
+  const int v = 1;
+  const ArgumentV1 args[] = {display_arg(v)};
+  EXPECT_DEATH((void)fmt::format(Arguments::new_v1({}, args)),
+               zorv_test::re("panicked at 'index out of bounds: the len is 0 but the index is 0', "));
+}
+
+struct FailingDisplay {
+  fmt::Result fmt_display(Formatter&) const { return Err(fmt::Error{}); }
+};
+
+TEST(FormatDeathTest, AFailingDisplayPanicsInToString) {
+  EXPECT_DEATH((void)zorv::to_string(FailingDisplay{}),
+               zorv_test::re("panicked at 'a Display implementation returned an error unexpectedly: Error', "
+                             "zorv/alloc/fmt:"));
+}
+
+}  // namespace

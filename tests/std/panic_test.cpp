@@ -1,0 +1,270 @@
+// Catching panics inside one process: what catch_unwind returns, the panic counts,
+// the hook's view of a panic, and library code that a real panic unwinds through
+// (lock guards, one-time initialisation, sorting).
+#include "zorv/std/panic.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <compare>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/show.hpp"
+#include "zorv/alloc/fmt.hpp"
+#include "zorv/alloc/slice/merge_sort.hpp"
+#include "zorv/core/panic/panic.hpp"
+#include "zorv/core/slice/sort.hpp"
+#include "zorv/std/sync/mutex.hpp"
+#include "zorv/std/sync/once.hpp"
+
+using namespace zorv;
+using panic::catch_unwind;
+using panicking::panic_count::GLOBAL_PANIC_COUNT;
+using zorv_test::debug;
+using zorv_test::display;
+
+namespace {
+
+std::string text(Str s) { return std::string(s.data(), s.len()); }
+
+// What the hook saw of the last panic.
+struct Seen {
+  int calls = 0;
+  std::string display, debug, payload;
+  bool has_message = false;
+  usize count_in_hook = 0;
+};
+Seen SEEN;
+
+// Installs a hook that records instead of printing; the default hook is back after
+// each test.
+class PanicTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SEEN = {};
+    panic::set_hook([](const panic::PanicInfo& info) {
+      ++SEEN.calls;
+      SEEN.display = display(info);
+      SEEN.debug = debug(info);
+      SEEN.has_message = info.message() != nullptr;
+      SEEN.count_in_hook = panicking::panic_count::get();
+      if (const Str* s = info.payload().downcast_ref<Str>()) SEEN.payload = "Str " + text(*s);
+      else if (const String* s = info.payload().downcast_ref<String>()) SEEN.payload = "String " + text(s->as_str());
+      else SEEN.payload = "other";
+    });
+  }
+  void TearDown() override {
+    (void)panic::take_hook();
+    EXPECT_FALSE(thread::panicking());
+    EXPECT_EQ(GLOBAL_PANIC_COUNT.load(), 0u);
+  }
+};
+
+// Counts how often it is formatted.
+struct CountsFormatting {
+  int* count;
+  fmt::Result fmt_display(fmt::Formatter& f) const {
+    ++*count;
+    return f.write_str("counted");
+  }
+};
+
+struct Dropped {
+  int* drops;
+  explicit Dropped(int* d) : drops(d) {}
+  Dropped(Dropped&& o) noexcept : drops(o.drops) { o.drops = nullptr; }
+  ~Dropped() {
+    if (drops) ++*drops;
+  }
+};
+
+}  // namespace
+
+TEST_F(PanicTest, NoPanicGivesTheValue) {
+  auto v = catch_unwind([] { return 7; });
+  static_assert(std::is_same_v<decltype(v), Result<int, BoxAny>>);
+  ASSERT_TRUE(v.is_ok());
+  EXPECT_EQ(v.value(), 7);
+
+  auto u = catch_unwind([] {});
+  static_assert(std::is_same_v<decltype(u), Result<Unit, BoxAny>>);
+  EXPECT_TRUE(u.is_ok());
+
+  // A move-only value, and a callable passed as an lvalue that keeps its state.
+  auto b = catch_unwind([] { return Box<int>(5); });
+  EXPECT_EQ(*b.value(), 5);
+  int calls = 0;
+  auto counter = [&calls] { return ++calls; };
+  EXPECT_EQ(catch_unwind(counter).value(), 1);
+  EXPECT_EQ(catch_unwind(counter).value(), 2);
+  EXPECT_EQ(SEEN.calls, 0);
+}
+
+TEST_F(PanicTest, PayloadsByKindOfPanic) {
+  auto literal = catch_unwind([] { ZORV_PANIC("plain"); });
+  ASSERT_TRUE(literal.is_err());
+  ASSERT_TRUE(literal.error().is<Str>());
+  EXPECT_EQ(text(*literal.error().downcast_ref<Str>()), "plain");
+  EXPECT_EQ(SEEN.payload, "Str plain");
+
+  auto formatted = catch_unwind([] { ZORV_PANIC("n = {}", 3); });
+  ASSERT_TRUE(formatted.error().is<String>());
+  EXPECT_EQ(text(formatted.error().downcast_ref<String>()->as_str()), "n = 3");
+  EXPECT_EQ(SEEN.payload, "String n = 3");
+
+  auto value = catch_unwind([] { panicking::begin_panic(42); });
+  EXPECT_EQ(*value.error().downcast_ref<int>(), 42);
+  EXPECT_EQ(value.error().downcast_ref<Str>(), nullptr);
+  EXPECT_EQ(SEEN.payload, "other");
+  EXPECT_FALSE(SEEN.has_message);
+
+  auto word = catch_unwind([] { panicking::begin_panic("word"); });
+  EXPECT_EQ(text(*word.error().downcast_ref<Str>()), "word");
+
+  // Library panics carry their text too.
+  auto unwrap = catch_unwind([] { (void)Option<int>().unwrap(); });
+  EXPECT_EQ(text(*unwrap.error().downcast_ref<Str>()), "called `Option::unwrap()` on a `None` value");
+  EXPECT_EQ(debug(unwrap.error()), "Any { .. }");
+  EXPECT_EQ(SEEN.calls, 5);
+}
+
+TEST_F(PanicTest, TheHookSeesTheInfoAndTheCountsAreBackAfterTheCatch) {
+  const u32 line = __LINE__ + 1;
+  auto r = catch_unwind([] { ZORV_PANIC("at {}", "x"); });
+  ASSERT_TRUE(r.is_err());
+  const std::string loc = "tests/std/panic_test:" + std::to_string(line) + ":";
+  EXPECT_NE(SEEN.display.find("panicked at 'at x', "), std::string::npos) << SEEN.display;
+  EXPECT_NE(SEEN.display.find(loc), std::string::npos) << SEEN.display;
+  EXPECT_EQ(SEEN.debug.rfind("PanicInfo { payload: Any { .. }, message: Some(at x), location: Location { file: \"", 0), 0u)
+      << SEEN.debug;
+  EXPECT_NE(SEEN.debug.find("\", line: " + std::to_string(line) + ", col: "), std::string::npos) << SEEN.debug;
+  EXPECT_EQ(SEEN.count_in_hook, 1u);
+
+  // Without a message, Display shows the string payload, or nothing for others.
+  (void)catch_unwind([] { panicking::begin_panic("bare"); });
+  EXPECT_EQ(SEEN.display.rfind("panicked at 'bare', ", 0), 0u) << SEEN.display;
+  EXPECT_NE(SEEN.debug.find("message: None"), std::string::npos) << SEEN.debug;
+  (void)catch_unwind([] { panicking::begin_panic(1.5); });
+  EXPECT_EQ(SEEN.display.rfind("panicked at ", 0), 0u) << SEEN.display;
+  EXPECT_EQ(SEEN.display.find('\''), std::string::npos) << SEEN.display;
+  EXPECT_NE(SEEN.display.find("tests/std/panic_test:"), std::string::npos) << SEEN.display;
+}
+
+TEST_F(PanicTest, AFormattedMessageIsFormattedOnce) {
+  // A hook that looks at the payload only (rendering the info renders the message).
+  static bool saw_string;
+  saw_string = false;
+  panic::set_hook([](const panic::PanicInfo& info) { saw_string = info.payload().is<String>(); });
+  int count = 0;
+  auto r = catch_unwind([&count] { ZORV_PANIC("{}", CountsFormatting{&count}); });
+  EXPECT_EQ(count, 1);
+  EXPECT_TRUE(saw_string);
+  EXPECT_EQ(text(r.error().downcast_ref<String>()->as_str()), "counted");
+}
+
+TEST_F(PanicTest, DestructorsRunOnceWhilePanickingAndNestedCatchesCount) {
+  int drops = 0;
+  usize count_in_drop = 0;
+  struct Probe {
+    int* drops;
+    usize* count;
+    ~Probe() {
+      ++*drops;
+      *count = panicking::panic_count::get();
+    }
+  };
+  auto outer = catch_unwind([&] {
+    Probe p{&drops, &count_in_drop};
+    auto inner = catch_unwind([] { ZORV_PANIC("inner"); });
+    EXPECT_TRUE(inner.is_err());
+    EXPECT_FALSE(thread::panicking());
+    ZORV_PANIC("outer");
+  });
+  EXPECT_EQ(drops, 1);
+  EXPECT_EQ(count_in_drop, 1u);  // the destructor ran while the thread was panicking
+  EXPECT_EQ(text(*outer.error().downcast_ref<Str>()), "outer");
+}
+
+TEST_F(PanicTest, ResumeUnwindCarriesThePayloadWithoutTheHook) {
+  int drops = 0;
+  auto first = catch_unwind([&drops] { panicking::begin_panic(Dropped(&drops)); });
+  ASSERT_TRUE(first.is_err());
+  EXPECT_EQ(SEEN.calls, 1);
+  auto second = catch_unwind([&] { panic::resume_unwind(std::move(first.error())); });
+  EXPECT_EQ(SEEN.calls, 1);
+  ASSERT_TRUE(second.error().is<Dropped>());
+  EXPECT_EQ(drops, 0);
+  auto boxed = std::move(second.error()).downcast<Dropped>();
+  ASSERT_TRUE(boxed.is_ok());
+  EXPECT_EQ(drops, 0);
+  boxed = Err(BoxAny(Unit{}));
+  EXPECT_EQ(drops, 1);
+}
+
+TEST_F(PanicTest, TakeHookReturnsTheInstalledHook) {
+  panic::Hook recorder = panic::take_hook();
+  // The default is back: take it again to get a callable default hook, then
+  // reinstall the recorder and check it still records.
+  panic::set_hook(std::move(recorder));
+  (void)catch_unwind([] { ZORV_PANIC("recorded"); });
+  EXPECT_EQ(SEEN.payload, "Str recorded");
+}
+
+TEST_F(PanicTest, AGuardLeftByAPanicPoisonsTheMutex) {
+  sync::Mutex<int> m(1);
+  auto r = catch_unwind([&m] {
+    auto g = m.lock().unwrap();
+    *g = 2;
+    ZORV_PANIC("while holding");
+  });
+  ASSERT_TRUE(r.is_err());
+  EXPECT_TRUE(m.is_poisoned());
+  auto locked = m.lock();
+  ASSERT_TRUE(locked.is_err());
+  EXPECT_EQ(*std::move(locked.error()).into_inner(), 2);
+  // Locking the poisoned mutex with unwrap panics in turn.
+  auto again = catch_unwind([&m] { (void)m.lock().unwrap(); });
+  EXPECT_TRUE(again.is_err());
+}
+
+TEST_F(PanicTest, APanickingInitialisationPoisonsTheOnce) {
+  sync::Once once;
+  auto r = catch_unwind([&once] { once.call_once([] { ZORV_PANIC("init failed"); }); });
+  ASSERT_TRUE(r.is_err());
+  EXPECT_FALSE(once.is_completed());
+  auto again = catch_unwind([&once] { once.call_once([] {}); });
+  ASSERT_TRUE(again.is_err());
+  EXPECT_EQ(SEEN.payload, "Str Once instance has previously been poisoned");
+  bool saw_poison = false;
+  once.call_once_force([&saw_poison](const sync::OnceState& s) { saw_poison = s.poisoned(); });
+  EXPECT_TRUE(saw_poison);
+  EXPECT_TRUE(once.is_completed());
+}
+
+TEST_F(PanicTest, APanickingComparisonLeavesTheSortedSliceAPermutation) {
+  std::mt19937_64 rng(3);
+  for (usize n : {2, 20, 100, 1000}) {
+    for (usize stop : {usize(0), n / 2, 2 * n}) {
+      for (bool stable : {false, true}) {
+        std::vector<std::string> v;
+        for (usize i = 0; i < n; ++i) v.push_back(std::string(20, 'k') + std::to_string(rng() % 1000));
+        std::vector<std::string> expected = v;
+        std::sort(expected.begin(), expected.end());
+        usize count = 0;
+        auto cmp = [&](const std::string& a, const std::string& b) {
+          if (count++ == stop) ZORV_PANIC("comparison {}", stop);
+          return a <=> b;
+        };
+        auto r = catch_unwind([&] {
+          if (stable) slice::sort_by(v, cmp);
+          else slice::sort_unstable_by(v, cmp);
+        });
+        EXPECT_EQ(r.is_err(), count > stop) << n << " " << stop;
+        std::sort(v.begin(), v.end());
+        ASSERT_EQ(v, expected) << "n=" << n << " stop=" << stop << " stable=" << stable;
+      }
+    }
+  }
+}
