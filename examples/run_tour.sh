@@ -50,6 +50,7 @@ run result_main 1 6 x
 files_dir=$(mktemp -d)
 run files 0 "$files_dir"
 rm -rf "$files_dir"
+run processes 0
 
 if [ $failures -ne 0 ]; then
   echo "$failures example(s) failed" >&2

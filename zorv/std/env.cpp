@@ -1,6 +1,9 @@
 #include "zorv/std/env.hpp"
 
+#include "zorv/alloc/fmt.hpp"
+#include "zorv/core/panic/panic.hpp"
 #include "zorv/std/sys/unix/args.hpp"
+#include "zorv/std/sys/unix/os.hpp"
 
 namespace zorv::env {
 
@@ -42,5 +45,106 @@ fmt::Result Args::fmt_debug(fmt::Formatter& f) const {
 Args args() { return Args(args_os()); }
 
 ArgsOs args_os() { return ArgsOs(sys::unix_::args::snapshot()); }
+
+// ---- environment variables -------------------------------------------------------
+
+namespace os = sys::unix_::os;
+using ffi::OsStr;
+using ffi::OsString;
+
+Str VarError::description() const {
+  return is_not_present() ? Str("environment variable not found") : Str("environment variable was not valid unicode");
+}
+
+fmt::Result VarError::fmt_display(fmt::Formatter& f) const {
+  if (is_not_present()) return f.write_str("environment variable not found");
+  return zorv::write(f, "environment variable was not valid unicode: {:?}", *value_);
+}
+
+fmt::Result VarError::fmt_debug(fmt::Formatter& f) const {
+  if (is_not_present()) return f.write_str("NotPresent");
+  return f.debug_tuple("NotUnicode").field(*value_).finish();
+}
+
+Option<OsString> _var_os(OsStr key) {
+  io::Result<Option<OsString>> r = os::getenv(key);
+  // The panic comes after the lock was released (getenv holds it only inside).
+  if (r.is_err()) ZORV_PANIC("failed to get environment variable `{:?}`: {}", key, r.error());
+  return std::move(r.value());
+}
+
+zorv::Result<String, VarError> _var(OsStr key) {
+  Option<OsString> v = _var_os(key);
+  if (v.is_none()) return Err(VarError::not_present());
+  zorv::Result<String, OsString> text = std::move(*v).into_string();
+  if (text.is_err()) return Err(VarError::not_unicode(std::move(text.error())));
+  return Ok(std::move(text.value()));
+}
+
+void _set_var(OsStr key, OsStr value) {
+  io::Result<Unit> r = os::setenv(key, value);
+  if (r.is_err()) ZORV_PANIC("failed to set environment variable `{:?}` to `{:?}`: {}", key, value, r.error());
+}
+
+void _remove_var(OsStr key) {
+  io::Result<Unit> r = os::unsetenv(key);
+  if (r.is_err()) ZORV_PANIC("failed to remove environment variable `{:?}`: {}", key, r.error());
+}
+
+Option<VarsOs::Item> VarsOs::next() {
+  if (pos_ == inner_.len()) return None;
+  return Some(std::move(inner_[pos_++]));
+}
+
+VarsOs vars_os() {
+  Vec<os::EnvPair> snapshot = os::env();
+  Vec<VarsOs::Item> pairs = Vec<VarsOs::Item>::with_capacity(snapshot.len());
+  for (os::EnvPair& kv : snapshot) pairs.push(VarsOs::Item(std::move(kv.name), std::move(kv.value)));
+  return VarsOs(std::move(pairs));
+}
+
+Option<Vars::Item> Vars::next() {
+  Option<VarsOs::Item> kv = inner_.next();
+  if (kv.is_none()) return None;
+  const panic::Location loc = panic::Location::caller();
+  Option<String> name = into_text(Some(std::move(kv->first)), loc);
+  Option<String> value = into_text(Some(std::move(kv->second)), loc);
+  return Some(Item(std::move(*name), std::move(*value)));
+}
+
+Vars vars() { return Vars(vars_os()); }
+
+// ---- directories and the executable -------------------------------------------
+
+io::Result<path::PathBuf> current_dir() { return os::getcwd().map([](OsString&& s) { return path::PathBuf(std::move(s)); }); }
+
+io::Result<Unit> set_current_dir(path::Path p) { return os::chdir(p.as_os_str()); }
+
+Option<path::PathBuf> home_dir() {
+  Option<OsString> h = os::home_dir();
+  if (h.is_none()) return None;
+  return Some(path::PathBuf(std::move(*h)));
+}
+
+path::PathBuf temp_dir() { return path::PathBuf(os::temp_dir()); }
+
+io::Result<path::PathBuf> current_exe() {
+  return os::current_exe().map([](OsString&& s) { return path::PathBuf(std::move(s)); });
+}
+
+// ---- search paths ---------------------------------------------------------------
+
+SplitPaths _split_paths(OsStr text) { return SplitPaths(text.to_os_string()); }
+
+Option<path::PathBuf> SplitPaths::next() {
+  if (done_) return None;
+  const Slice<const u8> all = text_.as_bytes();
+  usize end = pos_;
+  while (end < all.len() && all[end] != PATH_SEPARATOR) ++end;
+  path::PathBuf piece(OsStr(all.data() + pos_, end - pos_).to_os_string());
+  if (end == all.len()) done_ = true;
+  pos_ = end + 1;
+  return Some(std::move(piece));
+}
 
 }  // namespace zorv::env

@@ -9,6 +9,7 @@
 #include "zorv/core/str/lossy.hpp"
 #include "zorv/std/backtrace_rs/backtrace.hpp"
 #include "zorv/std/backtrace_rs/symbolize.hpp"
+#include "zorv/std/sys/unix/os.hpp"
 
 extern "C" [[gnu::noinline]] void __zorv_begin_short_backtrace(void (*f)(void*), void* data) {
   f(data);
@@ -40,15 +41,16 @@ BacktraceStyle zorv_backtrace_env() {
     default:
       break;
   }
-  // The environment is read without the environment lock: the library has no
-  // setter of its own yet. (Once environment access exists, read through it.)
-  const char* value = ::getenv("ZORV_BACKTRACE");
+  // Read under the environment lock, like every environment access of the library.
+  io::Result<Option<ffi::OsString>> var = sys::unix_::os::getenv(ffi::OsStr::from_str("ZORV_BACKTRACE"));
+  const Option<ffi::OsString> none;
+  const Option<ffi::OsString>& value = var.is_ok() ? var.value() : none;
   usize cache;
   BacktraceStyle style;
-  if (value == nullptr || std::strcmp(value, "0") == 0) {
+  if (value.is_none() || *value == "0") {
     cache = 1;
     style = BacktraceStyle::RuntimeDisabled;
-  } else if (std::strcmp(value, "full") == 0) {
+  } else if (*value == "full") {
     cache = 3;
     style = BacktraceStyle::Full;
   } else {

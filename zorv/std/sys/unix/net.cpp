@@ -1,6 +1,5 @@
 #include "zorv/std/sys/unix/net.hpp"
 
-#include <gnu/libc-version.h>
 #include <poll.h>
 #include <resolv.h>
 #include <sys/time.h>
@@ -232,33 +231,12 @@ io::Result<Unit> Socket::peer_name(struct sockaddr_storage& storage, socklen_t& 
 
 // ---- name resolution ---------------------------------------------------------
 
-Option<GlibcVersion> glibc_version() {
-  // "2.36" or "2.36.9000": the first two numbers.
-  const char* p = ::gnu_get_libc_version();
-  usize parts[2] = {0, 0};
-  for (usize i = 0; i < 2; ++i) {
-    if (*p < '0' || *p > '9') return None;
-    usize v = 0;
-    while (*p >= '0' && *p <= '9') {
-      if (__builtin_mul_overflow(v, usize(10), &v) || __builtin_add_overflow(v, usize(*p - '0'), &v)) return None;
-      ++p;
-    }
-    parts[i] = v;
-    if (i == 0) {
-      if (*p != '.') return None;
-      ++p;
-    }
-  }
-  if (*p != '\0' && *p != '.') return None;
-  return Some(GlibcVersion{parts[0], parts[1]});
-}
-
 namespace {
 // C libraries before 2.26 read /etc/resolv.conf once per process; re-initialising
 // after a failure lets a later lookup see a changed configuration.
 void on_resolver_failure() {
   if (Option<GlibcVersion> v = glibc_version()) {
-    if (v->major < 2 || (v->major == 2 && v->minor < 26)) (void)::res_init();
+    if (*v < GlibcVersion{2, 26}) (void)::res_init();
   }
 }
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include "zorv/core/time.hpp"
 #include "zorv/std/sys/unix/fd.hpp"
+#include "zorv/std/sys/unix/os.hpp"
 
 namespace zorv::sys::unix_::net {
 using zorv::time::Duration;
@@ -165,11 +166,9 @@ class ZORV_API AddrInfo {
 // code kind Other "failed to lookup address information: " and gai_strerror's text.
 ZORV_API io::Result<Unit> cvt_gai(int code);
 
-// The (major, minor) version of the C library the process runs on, none if its text
-// does not read as one.
-struct GlibcVersion {
-  usize major, minor;
-};
-Option<GlibcVersion> glibc_version();
+// The C library's version (zorv/std/sys/unix/os.hpp), which the resolver rule above
+// depends on.
+using os::GlibcVersion;
+using os::glibc_version;
 
 }  // namespace zorv::sys::unix_::net
