@@ -14,11 +14,14 @@ target_compile_options(prog_backtrace_nodebug PRIVATE -g0)
 set_target_properties(prog_backtrace_nodebug PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZORV_BT_DIR})
 list(APPEND ZORV_PROGRAM_TARGETS prog_backtrace_nodebug)
 
-if(CMAKE_OBJCOPY)
+# GNU objcopy (binutils): LLVM's, which a clang build picks as CMAKE_OBJCOPY, does not
+# write the zlib-gnu form.
+find_program(ZORV_GNU_OBJCOPY NAMES objcopy)
+if(ZORV_GNU_OBJCOPY)
   foreach(kind zlib zlib-gnu zstd)
     string(REPLACE "-" "" suffix ${kind})
     add_custom_command(TARGET prog_backtrace POST_BUILD
-      COMMAND ${CMAKE_OBJCOPY} --compress-debug-sections=${kind} $<TARGET_FILE:prog_backtrace>
+      COMMAND ${ZORV_GNU_OBJCOPY} --compress-debug-sections=${kind} $<TARGET_FILE:prog_backtrace>
               ${ZORV_BT_DIR}/prog_backtrace_${suffix}
       VERBATIM)
   endforeach()

@@ -2,6 +2,7 @@
 
 #include "zorv/core/fmt/builders.hpp"
 #include "zorv/std/io/copy.hpp"
+#include "zorv/std/sys/unix/kernel_copy.hpp"
 
 namespace zorv::fs {
 
@@ -211,8 +212,18 @@ io::Result<u64> copy(Path from, Path to) {
   // A pipe or a device keeps its permissions.
   if (dst.value().file_type().is(S_IFREG)) ZORV_TRY(writer.value().set_permissions(sysfs::FilePermissions(perm)));
 
-  // The kernel-assisted copier slots in here; until then, the buffered loop.
-  return io::generic_copy(reader.value().fd(), writer.value().fd());
+  // In the kernel where it can (copy_file_range), then the buffered loop for
+  // whatever it could not copy (another file system, a pipe or device, /proc).
+  namespace kc = sys::unix_::kernel_copy;
+  kc::CopyResult r = kc::copy_regular_files(reader.value().fd().raw(), writer.value().fd().raw(), ~u64(0));
+  switch (r.kind()) {
+    case kc::CopyResult::Kind::Ended: return Ok(r.bytes());
+    case kc::CopyResult::Kind::Error: return Err(r.take_error());
+    case kc::CopyResult::Kind::Fallback: break;
+  }
+  io::Result<u64> rest = io::generic_copy(reader.value().fd(), writer.value().fd());
+  if (rest.is_err()) return rest;
+  return Ok(r.bytes() + rest.value());
 }
 
 }  // namespace zorv::fs

@@ -21,6 +21,7 @@
 // symbolic link, even one swapped in for a directory while it runs.
 #pragma once
 
+#include "zorv/std/io/copy.hpp"
 #include "zorv/std/io/traits.hpp"
 #include "zorv/std/path.hpp"
 #include "zorv/std/sys/unix/fs.hpp"
@@ -185,6 +186,7 @@ class ZORV_API SharedFile final : public io::Read, public io::Write, public io::
   io::Result<Unit> flush() override { return Ok(); }
   io::Result<u64> seek(io::SeekFrom pos) override;
   using io::Write::write_all;
+  int as_raw_fd() const;
 
  private:
   const File* f_;
@@ -248,6 +250,8 @@ class ZORV_API File final : public io::Read, public io::Write, public io::Seek {
  private:
   sys::unix_::fs::File inner_;
 };
+
+inline int SharedFile::as_raw_fd() const { return f_->as_raw_fd(); }
 
 // One entry of a directory listing; it keeps the listing's stream open.
 // Debug: DirEntry("dir/name").
@@ -358,8 +362,11 @@ ZORV_API io::Result<Unit> remove_dir_all(Path path);
 
 ZORV_API io::Result<Unit> rename(Path from, Path to);
 // Copies the contents and the permission bits of a regular file onto `to` (created
-// or truncated); returns the number of bytes copied. A source that is not a regular
-// file fails with InvalidInput "the source path is not an existing regular file".
+// or truncated); returns the number of bytes copied. The kernel copies the bytes
+// (copy_file_range) where it can; what it cannot (another file system on current
+// kernels, a pipe or device as `to`, files such as those in /proc) goes through a
+// buffer. A source that is not a regular file fails with InvalidInput "the source
+// path is not an existing regular file".
 ZORV_API io::Result<u64> copy(Path from, Path to);
 // A new name `dst` for `src`; a symbolic link `src` is linked itself.
 ZORV_API io::Result<Unit> hard_link(Path src, Path dst);
@@ -373,3 +380,28 @@ ZORV_API io::Result<PathBuf> canonicalize(Path path);
 ZORV_API io::Result<Unit> set_permissions(Path path, Permissions perm);
 
 }  // namespace zorv::fs
+
+namespace zorv::io {
+
+// Files in `io::copy`: as a source, the attributes of the descriptor (one statx per
+// copy; NoneObtained when it fails); as a destination, nothing is queried.
+template <>
+struct CopyRead<fs::File> : CopyReadFd {
+  static CopyParams properties(fs::File& f) { return CopyParams{FdMeta::of_fd(f.as_raw_fd()), Some(f.as_raw_fd())}; }
+};
+template <>
+struct CopyWrite<fs::File> {
+  static CopyParams properties(fs::File& f) { return CopyParams{FdMeta::none_obtained(), Some(f.as_raw_fd())}; }
+};
+template <>
+struct CopyRead<fs::SharedFile> : CopyReadFd {
+  static CopyParams properties(fs::SharedFile& f) {
+    return CopyParams{FdMeta::of_fd(f.as_raw_fd()), Some(f.as_raw_fd())};
+  }
+};
+template <>
+struct CopyWrite<fs::SharedFile> {
+  static CopyParams properties(fs::SharedFile& f) { return CopyParams{FdMeta::none_obtained(), Some(f.as_raw_fd())}; }
+};
+
+}  // namespace zorv::io

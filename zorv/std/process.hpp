@@ -38,6 +38,7 @@
 #include "zorv/core/result.hpp"
 #include "zorv/std/env.hpp"
 #include "zorv/std/fs.hpp"
+#include "zorv/std/io/copy.hpp"
 #include "zorv/std/io/print.hpp"
 #include "zorv/std/path.hpp"
 #include "zorv/std/sys/unix/process/process_unix.hpp"
@@ -416,3 +417,22 @@ struct Termination<Result<T, E>> {
 };
 
 }  // namespace zorv::process
+
+namespace zorv::io {
+
+// A child's pipes in `io::copy`: pipes, nothing queried (spliced, or a file is sent
+// into the child's standard input with sendfile).
+template <>
+struct CopyRead<process::ChildStdout> : CopyReadFd {
+  static CopyParams properties(process::ChildStdout& p) { return CopyParams{FdMeta::pipe(), Some(p.as_raw_fd())}; }
+};
+template <>
+struct CopyRead<process::ChildStderr> : CopyReadFd {
+  static CopyParams properties(process::ChildStderr& p) { return CopyParams{FdMeta::pipe(), Some(p.as_raw_fd())}; }
+};
+template <>
+struct CopyWrite<process::ChildStdin> {
+  static CopyParams properties(process::ChildStdin& p) { return CopyParams{FdMeta::pipe(), Some(p.as_raw_fd())}; }
+};
+
+}  // namespace zorv::io

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "zorv/core/panic/panic.hpp"
+#include "zorv/std/io/copy.hpp"
 #include "zorv/std/io/traits.hpp"
 
 namespace zorv::io {
@@ -194,6 +195,30 @@ class Lines {
 
  private:
   B inner_;
+};
+
+// `Take` over a descriptor-backed reader in `io::copy`: what the inner reader holds
+// in memory is drained up to the limit, the kernel is given the limit that is left,
+// and the limit is lowered by what the kernel copied.
+template <class R>
+  requires CopySource<std::remove_reference_t<R>>
+struct CopyRead<Take<R>> {
+  using Inner = std::remove_reference_t<R>;
+  static CopyParams properties(Take<R>& t) { return CopyRead<Inner>::properties(t.get_mut()); }
+  static Result<u64> drain_to(Take<R>& t, Write& w, u64 limit) {
+    const u64 allowed = limit < t.limit() ? limit : t.limit();
+    Result<u64> n = CopyRead<Inner>::drain_to(t.get_mut(), w, allowed);
+    if (n.is_ok()) t.set_limit(t.limit() - n.value());
+    return n;
+  }
+  static u64 min_limit(Take<R>& t) {
+    const u64 inner = CopyRead<Inner>::min_limit(t.get_mut());
+    return inner < t.limit() ? inner : t.limit();
+  }
+  static void taken(Take<R>& t, u64 n) {
+    t.set_limit(t.limit() - n);
+    CopyRead<Inner>::taken(t.get_mut(), n);
+  }
 };
 
 template <class R>

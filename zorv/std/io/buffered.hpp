@@ -23,6 +23,7 @@
 #pragma once
 
 #include "zorv/core/panic/panic.hpp"
+#include "zorv/std/io/copy.hpp"
 #include "zorv/std/io/traits.hpp"
 
 namespace zorv::io {
@@ -49,6 +50,24 @@ namespace internal {
 template <class R>
 inline constexpr bool is_seek = std::is_base_of_v<Seek, std::remove_cvref_t<R>>;
 struct NoSeek {};
+
+// How full a buffer is, as the Debug forms show it: "3/8" (bytes held / capacity).
+struct BufferFill {
+  usize filled, capacity;
+  fmt::Result fmt_debug(fmt::Formatter& f) const {
+    char text[2 * 20 + 1];
+    char* end = text + sizeof text;
+    char* p = end;
+    auto put = [&p](usize v) {
+      do *--p = char('0' + v % 10);
+      while ((v /= 10) != 0);
+    };
+    put(capacity);
+    *--p = '/';
+    put(filled);
+    return f.write_str(Str(p, usize(end - p)));
+  }
+};
 
 // The buffer and the panic flag of a buffered writer, with the type-independent
 // parts of its algorithms; the inner writer is passed in.
@@ -115,6 +134,17 @@ class BufReader : public BufRead, public std::conditional_t<internal::is_seek<R>
   // The unread buffered bytes.
   Slice<const u8> buffer() const { return Slice<const u8>(buf_.data() + pos_, cap_ - pos_); }
   usize capacity() const { return buf_.capacity(); }
+
+  // "BufReader { reader: <the inner reader's Debug>, buffer: 3/8192 }": the bytes
+  // read ahead and not yet consumed, over the capacity.
+  fmt::Result fmt_debug(fmt::Formatter& f) const
+    requires fmt::Implements<fmt::Debug, std::remove_cvref_t<R>>
+  {
+    return f.debug_struct("BufReader")
+        .field("reader", inner_)
+        .field("buffer", internal::BufferFill{cap_ - pos_, buf_.capacity()})
+        .finish();
+  }
 
   Result<usize> read(Slice<u8> out) override {
     if (pos_ == cap_ && out.len() >= buf_.capacity()) {
@@ -282,6 +312,14 @@ class BufWriter : public Write {
   Slice<const u8> buffer() const { return core_.buf.as_slice(); }
   usize capacity() const { return core_.capacity(); }
 
+  // "BufWriter { writer: <the inner writer's Debug>, buffer: 5/8192 }": the bytes
+  // waiting to be written, over the capacity (no writer once `into_inner` took it).
+  fmt::Result fmt_debug(fmt::Formatter& f) const
+    requires fmt::Implements<fmt::Debug, W>
+  {
+    return debug_fields(f.debug_struct("BufWriter"));
+  }
+
   // Empties the buffer into the inner writer (Interrupted retried). On an error the
   // bytes already written are gone from the buffer and the rest stays; an inner
   // writer that takes nothing gives WriteZero "failed to write the buffered data".
@@ -335,6 +373,10 @@ class BufWriter : public Write {
   friend class LineWriterShim;
   template <class>
   friend class LineWriter;
+  fmt::Result debug_fields(fmt::DebugStruct d) const {
+    if (inner_.is_some()) d.field("writer", *inner_);
+    return d.field("buffer", internal::BufferFill{core_.buf.len(), core_.capacity()}).finish();
+  }
   internal::BufWriterCore core_;
   Option<W> inner_;
 };
@@ -386,6 +428,13 @@ class LineWriter : public Write {
   Slice<const u8> buffer() const { return inner_.buffer(); }
   usize capacity() const { return inner_.capacity(); }
 
+  // "LineWriter { writer: <the inner writer's Debug>, buffer: 2/1024 }".
+  fmt::Result fmt_debug(fmt::Formatter& f) const
+    requires fmt::Implements<fmt::Debug, W>
+  {
+    return inner_.debug_fields(f.debug_struct("LineWriter"));
+  }
+
   Result<usize> write(Slice<const u8> data) override { return LineWriterShim<W>(inner_).write(data); }
   Result<usize> write_vectored(Slice<const IoSlice> bufs) override {
     return LineWriterShim<W>(inner_).write_vectored(bufs);
@@ -409,6 +458,44 @@ class LineWriter : public Write {
 
  private:
   BufWriter<W> inner_;
+};
+
+// ---- kernel-assisted copying (io::copy) -------------------------------------------------
+
+// A buffered reader over a descriptor-backed reader: its buffered bytes are written
+// out first, then the kernel reads the inner reader's descriptor.
+template <class R>
+  requires CopySource<std::remove_reference_t<R>>
+struct CopyRead<BufReader<R>> {
+  using Inner = std::remove_reference_t<R>;
+  static CopyParams properties(BufReader<R>& r) { return CopyRead<Inner>::properties(r.get_mut()); }
+  // At most `limit` buffered bytes, then what the inner reader holds.
+  static Result<u64> drain_to(BufReader<R>& r, Write& w, u64 limit) {
+    Slice<const u8> buf = r.buffer();
+    const usize n = u64(buf.len()) < limit ? buf.len() : usize(limit);
+    if (n != 0) {
+      ZORV_TRY(w.write_all(Slice<const u8>(buf.data(), n)));
+      r.consume(n);
+    }
+    Result<u64> inner = CopyRead<Inner>::drain_to(r.get_mut(), w, limit - n);
+    if (inner.is_err()) return inner;
+    return Ok(u64(n) + inner.value());
+  }
+  static u64 min_limit(BufReader<R>& r) { return CopyRead<Inner>::min_limit(r.get_mut()); }
+  static void taken(BufReader<R>& r, u64 n) { CopyRead<Inner>::taken(r.get_mut(), n); }
+};
+
+// Buffered writers over a descriptor-backed writer: flushed, then the kernel writes
+// to the inner writer's descriptor.
+template <class W>
+  requires CopySink<W>
+struct CopyWrite<BufWriter<W>> {
+  static CopyParams properties(BufWriter<W>& w) { return CopyWrite<W>::properties(w.get_mut()); }
+};
+template <class W>
+  requires CopySink<W>
+struct CopyWrite<LineWriter<W>> {
+  static CopyParams properties(LineWriter<W>& w) { return CopyWrite<W>::properties(w.get_mut()); }
 };
 
 }  // namespace zorv::io

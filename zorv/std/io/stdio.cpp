@@ -170,6 +170,13 @@ Result<Unit> StdLock<Inner, FD>::write_fmt(const fmt::Arguments& args) {
     Pending p;
     explicit Adapter(StdLock& l) : lock(l) {}
     fmt::Result write_str(Str s) override {
+      // Standard error is unbuffered: each piece reaches the descriptor as it is
+      // formatted, so what a `Display` writes to descriptor 2 itself, or a panic
+      // report from inside one, comes after the text formatted before it.
+      if constexpr (FD == 2) {
+        p.put(lock, io::as_bytes(s));
+        return p.error ? fmt::Result(Err(fmt::Error{})) : fmt::Result(Ok());
+      }
       if (p.len + s.len() > Pending::CAPACITY) {
         p.drain(lock);
         if (s.len() > Pending::CAPACITY) {

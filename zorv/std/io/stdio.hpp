@@ -28,6 +28,7 @@
 #include "zorv/core/cell.hpp"
 #include "zorv/std/io/adapters.hpp"
 #include "zorv/std/io/buffered.hpp"
+#include "zorv/std/io/copy.hpp"
 #include "zorv/std/io/traits.hpp"
 #include "zorv/std/sync/mutex.hpp"
 #include "zorv/std/sys/unix/stdio.hpp"
@@ -125,6 +126,8 @@ class ZORV_API StdinLock final : public BufRead {
 
  private:
   friend class Stdin;
+  template <class>
+  friend struct CopyRead;
   explicit StdinLock(sync::MutexGuard<BufReader<StdinRaw>> g) : guard_(std::move(g)) {}
   sync::MutexGuard<BufReader<StdinRaw>> guard_;
 };
@@ -211,9 +214,12 @@ class StdLock final : public Write {
   Result<Unit> flush() override;
   Result<Unit> write_all(Slice<const u8> buf) override;
   Result<Unit> write_all_vectored(Slice<IoSlice>& bufs) override;
-  // Gathers the text in a stack buffer and hands it on in few large writes. A
-  // print nested in the formatting (a `Display` that prints to the same stream)
-  // first writes out what was gathered, so its text lands where it is printed.
+  // Standard error: each formatted piece is written as it comes (the stream is
+  // unbuffered). Standard output: gathers the text in a stack buffer and hands it
+  // on to the line writer in few large writes; a print nested in the formatting (a
+  // `Display` that prints to the same stream) first writes out what was gathered,
+  // so its text lands where it is printed, and a panic that unwinds out of the
+  // formatting hands on what was formatted before it.
   Result<Unit> write_fmt(const fmt::Arguments& args) override;
   using Write::write_all;
   using Write::write_fmt;
@@ -278,6 +284,37 @@ using Stderr = StdHandle<internal::StderrInner, 2>;
 ZORV_API Stdout stdout();
 // Standard error, created on first use.
 ZORV_API Stderr stderr();
+
+// ---- kernel-assisted copying (io::copy) -------------------------------------------------
+
+// The standard streams as copy ends: descriptor 0 with its attributes as a source
+// (after what the lock's buffer holds), descriptors 1 and 2 as destinations (after
+// the line writer's flush). A closed descriptor is left to the buffered path, which
+// reads it as empty and drops what is written to it.
+template <>
+struct CopyRead<StdinRaw> : CopyReadFd {
+  static CopyParams properties(StdinRaw&) { return sys::unix_::kernel_copy::std_stream_params(0, true); }
+};
+template <>
+struct CopyRead<StdinLock> {
+  using Buffered = CopyRead<BufReader<StdinRaw>>;
+  static CopyParams properties(StdinLock& l) { return Buffered::properties(*l.guard_); }
+  static Result<u64> drain_to(StdinLock& l, Write& w, u64 limit) { return Buffered::drain_to(*l.guard_, w, limit); }
+  static u64 min_limit(StdinLock& l) { return Buffered::min_limit(*l.guard_); }
+  static void taken(StdinLock& l, u64 n) { Buffered::taken(*l.guard_, n); }
+};
+template <class Inner, int FD>
+struct CopyWrite<StdLock<Inner, FD>> {
+  static CopyParams properties(StdLock<Inner, FD>&) { return sys::unix_::kernel_copy::std_stream_params(FD, false); }
+};
+template <>
+struct CopyWrite<StdoutRaw> {
+  static CopyParams properties(StdoutRaw&) { return sys::unix_::kernel_copy::std_stream_params(1, false); }
+};
+template <>
+struct CopyWrite<StderrRaw> {
+  static CopyParams properties(StderrRaw&) { return sys::unix_::kernel_copy::std_stream_params(2, false); }
+};
 
 // ---- output capture ------------------------------------------------------------------
 

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "zorv/core/time.hpp"
+#include "zorv/std/io/copy.hpp"
 #include "zorv/std/net/shutdown.hpp"
 #include "zorv/std/net/to_socket_addrs.hpp"
 #include "zorv/std/sys/unix/net.hpp"
@@ -180,3 +181,18 @@ ZORV_API io::Error no_addresses();
 }  // namespace internal
 
 }  // namespace zorv::net
+
+namespace zorv::io {
+
+// A `TcpStream` in `io::copy`, as source or destination: a socket (spliced when the other
+// end may be a pipe; a file is sent to it with sendfile).
+template <>
+struct CopyRead<net::TcpStream> : CopyReadFd {
+  static CopyParams properties(net::TcpStream& s) { return CopyParams{FdMeta::socket(), Some(s.as_raw_fd())}; }
+};
+template <>
+struct CopyWrite<net::TcpStream> {
+  static CopyParams properties(net::TcpStream& s) { return CopyParams{FdMeta::socket(), Some(s.as_raw_fd())}; }
+};
+
+}  // namespace zorv::io

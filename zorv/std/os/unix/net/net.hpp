@@ -17,6 +17,7 @@
 #pragma once
 
 #include "zorv/core/time.hpp"
+#include "zorv/std/io/copy.hpp"
 #include "zorv/std/net/shutdown.hpp"
 #include "zorv/std/os/unix/net/addr.hpp"
 #include "zorv/std/os/unix/net/ancillary.hpp"
@@ -218,3 +219,18 @@ struct UnixDatagram::Pair {
 };
 
 }  // namespace zorv::os::unix_::net
+
+namespace zorv::io {
+
+// A `UnixStream` in `io::copy`, as source or destination: a socket (spliced when the other
+// end may be a pipe; a file is sent to it with sendfile).
+template <>
+struct CopyRead<os::unix_::net::UnixStream> : CopyReadFd {
+  static CopyParams properties(os::unix_::net::UnixStream& s) { return CopyParams{FdMeta::socket(), Some(s.as_raw_fd())}; }
+};
+template <>
+struct CopyWrite<os::unix_::net::UnixStream> {
+  static CopyParams properties(os::unix_::net::UnixStream& s) { return CopyParams{FdMeta::socket(), Some(s.as_raw_fd())}; }
+};
+
+}  // namespace zorv::io
