@@ -25,7 +25,7 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORV_TSAN=ON -DZORV
 cmake --build build-tsan -j "$jobs"
 TSAN_OPTIONS=allocator_may_return_null=1:halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs"
 echo "== clang 16 build"
-cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 -DZORV_SANITIZE=OFF -DZORV_TSAN=OFF -DZORV_BUILD_TESTS=ON -DZORV_BUILD_EXAMPLES=OFF -DZORV_BUILD_BENCHES=OFF >/dev/null
+cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 -DZORV_SANITIZE=OFF -DZORV_TSAN=OFF -DZORV_BUILD_TESTS=ON -DZORV_BUILD_EXAMPLES=OFF -DZORV_BUILD_BENCHES=OFF >/dev/null
 cmake --build build-clang -j "$jobs"
 ctest --test-dir build-clang --output-on-failure -j "$jobs"
 echo "== fuzz targets (clang 16, libFuzzer)"

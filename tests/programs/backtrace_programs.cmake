@@ -43,4 +43,10 @@ list(APPEND ZORV_PROGRAM_TARGETS prog_backtrace_libs)
 # Every call of the test program's own functions keeps its frame (no sibling calls,
 # no inlining beyond what it asks for).
 target_compile_options(prog_backtrace PRIVATE -O0)
+# Files and lines come from the debugging information, which the test programs carry
+# whatever the build type (a Release build has none of its own).
+target_compile_options(prog_backtrace PRIVATE -g)
+foreach(t prog_backtrace_libs ${bt_libs})
+  target_compile_options(${t} PRIVATE -g)
+endforeach()
 target_compile_options(prog_backtrace_nodebug PRIVATE -O0)

@@ -24,7 +24,7 @@ void run() {
   });
   zorv::println("named: {} main: {:?}", std::move(named).unwrap().join().unwrap(), zorv::thread::current().name());
 
-  zorv::Arc<Mutex<zorv::Option<int>>> slot(Mutex<zorv::Option<int>>(zorv::None));
+  zorv::Arc<Mutex<zorv::Option<int>>> slot{Mutex<zorv::Option<int>>(zorv::None)};
   zorv::Arc<zorv::sync::Condvar> cv(zorv::sync::Condvar{});
   auto producer = zorv::thread::spawn([slot = slot.clone(), cv = cv.clone()] {
     *slot->lock().unwrap() = zorv::Some(42);

@@ -13,11 +13,11 @@ class ZORV_API EscapeDefault : public zorv::internal::NextRange<EscapeDefault, u
  public:
   constexpr Option<u8> next() {
     if (front_ == back_) return None;
-    return Some(data_[front_++]);
+    return Some(u8(data_[front_++]));
   }
   constexpr Option<u8> next_back() {
     if (front_ == back_) return None;
-    return Some(data_[--back_]);
+    return Some(u8(data_[--back_]));
   }
   constexpr usize len() const { return usize(back_ - front_); }
   // The bytes still to come (all ASCII, so also text).
