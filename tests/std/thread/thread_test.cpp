@@ -90,9 +90,11 @@ TEST(Spawn, DroppedHandleDetachesAndTheThreadStillRuns) {
   auto main_thread = zorv::thread::current();
   std::atomic<bool> done{false};
   {
-    auto h = zorv::thread::spawn([&] {
+    // The thread owns a clone of the handle: it may still be unparking after this
+    // test has returned.
+    auto h = zorv::thread::spawn([&done, waiter = main_thread.clone()] {
       done = true;
-      main_thread.unpark();
+      waiter.unpark();
     });
   }
   while (!done) zorv::thread::park();
