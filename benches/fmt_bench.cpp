@@ -151,6 +151,15 @@ void BM_vec_push_std(benchmark::State& state) {
     benchmark::DoNotOptimize(v.data());
   }
 }
+// The peer with its capacity reserved up front (no growth at all).
+void BM_vec_push_std_reserved(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<zorv::u64> v;
+    v.reserve(1000000);
+    for (zorv::u64 i = 0; i < 1000000; ++i) v.push_back(i);
+    benchmark::DoNotOptimize(v.data());
+  }
+}
 
 }  // namespace
 
@@ -165,4 +174,5 @@ BENCHMARK(BM_format_new_string_zorv);
 BENCHMARK(BM_format_new_string_fmt);
 BENCHMARK(BM_vec_push_zorv);
 BENCHMARK(BM_vec_push_std);
+BENCHMARK(BM_vec_push_std_reserved);
 BENCHMARK_MAIN();

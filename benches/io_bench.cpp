@@ -179,7 +179,27 @@ void BM_read_line_getline(benchmark::State& state) {
   state.counters["lines"] = double(lines) / double(state.iterations());
 }
 
+// The same lines through read_until: no UTF-8 check of each line.
+void BM_read_until_zorv_BufReader(benchmark::State& state) {
+  const char* path = lines_file();
+  usize lines = 0;
+  for (auto _ : state) {
+    zorv::io::BufReader<FileDesc> r(open_fd(path, O_RDONLY));
+    zorv::Vec<zorv::u8> line;
+    for (;;) {
+      line.clear();
+      auto n = r.read_until(zorv::u8('\n'), line);
+      if (!n.is_ok() || n.value() == 0) break;
+      ++lines;
+    }
+    benchmark::DoNotOptimize(line.len());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(LINES_BYTES));
+  state.counters["lines"] = double(lines) / double(state.iterations());
+}
+
 BENCHMARK(BM_read_line_zorv_BufReader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_until_zorv_BufReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_read_line_getline)->Unit(benchmark::kMillisecond);
 
 // ---- whole file ---------------------------------------------------------------------

@@ -43,7 +43,24 @@ void BM_printf_line_buffer(benchmark::State& state) {
   for (auto _ : state) printf("item %d of %d: %s\n", ++i, 1000000, "ok");
   fflush(stdout);
 }
+// Bulk output: standard output locked once and wrapped in a BufWriter, so that a
+// write reaches the descriptor per 8 KiB instead of per line.
+void BM_println_zorv_locked_bufwriter(benchmark::State& state) {
+  int i = 0;
+  using Lock = decltype(zorv::io::stdout().lock());
+  zorv::io::BufWriter<Lock> out(zorv::io::stdout().lock());
+  for (auto _ : state) (void)zorv::writeln(out, "item {} of {}: {}", ++i, 1000000, "ok");
+  (void)out.flush();
+}
+// Locked only: still one write per line (the stream is line-buffered).
+void BM_println_zorv_locked(benchmark::State& state) {
+  int i = 0;
+  auto lock = zorv::io::stdout().lock();
+  for (auto _ : state) (void)zorv::writeln(lock, "item {} of {}: {}", ++i, 1000000, "ok");
+}
 BENCHMARK(BM_println_zorv);
+BENCHMARK(BM_println_zorv_locked);
+BENCHMARK(BM_println_zorv_locked_bufwriter);
 BENCHMARK(BM_printf_full_buffer);
 BENCHMARK(BM_printf_line_buffer);
 

@@ -26,6 +26,9 @@ run() {
     return
   fi
   echo "=== $name$(printf " %q" "$@")"
+  if [ "$expected" -ne 0 ]; then
+    echo "(this run ends in an error on purpose: it shows how a failure is reported; exit status $expected expected)"
+  fi
   local output status
   output=$("$exe" "$@" 2>&1)
   status=$?

@@ -67,6 +67,27 @@ TEST(Format, CapacityIsEstimatedFromTheLiteralPieces) {
   EXPECT_EQ(v.capacity(), 14u);
 }
 
+TEST(Format, FrontDoorCapacityCountsEscapedBracesAsTheTextTheyPrint) {
+  struct Case {
+    String got;
+    const char* want;
+    usize capacity;
+  };
+  const Case cases[] = {
+      {zorv::format("{{x}}"), "{x}", 3},         // no arguments: the printed length
+      {zorv::format("{{}}"), "{}", 2},
+      {zorv::format("abc"), "abc", 3},
+      {zorv::format(""), "", 0},
+      {zorv::format("{{{}", 5), "{5", 2},        // one brace of text, then doubled
+      {zorv::format("{}{{", 5), "5{", 8},        // leading placeholder, little text: grown to fit
+      {zorv::format("v{{{}}}", 1), "v{1}", 6},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(str(c.got), c.want);
+    EXPECT_EQ(c.got.capacity(), c.capacity) << c.want;
+  }
+}
+
 TEST(FormatDeathTest, AFailingFormattingOperationPanics) {
   const ArgumentV1 args[] = {{nullptr, &failing_fmt}};
   const Str pieces[] = {"x"};

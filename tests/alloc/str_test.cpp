@@ -62,4 +62,29 @@ TEST(StrCase, LongInputCrossesTheBatchBuffer) {
 namespace zorv_str_case_capacity {
 using namespace zorv;
 
+// The result starts with the input's length as capacity and grows as pushing each
+// mapped character would (doubling, first capacity 8): a mapping that fits the
+// room left does not grow it.
+TEST(StrCase, CapacityStartsAtTheInputLengthAndGrowsByPushing) {
+  struct {
+    bool lower;
+    const char* in;
+    usize capacity;
+  } cases[] = {
+      {true, "\u00c9", 2},             // É → é: two bytes for two
+      {true, "\u03a3", 2},             // Σ → σ
+      {true, "ABC", 3},
+      {true, "", 0},
+      {true, "\u0130", 8},             // İ (2 bytes) → i + U+0307 (3 bytes): grows to 8
+      {false, "\u00df", 2},            // ß → SS
+      {false, "stra\u00dfe", 7},       // ß → SS keeps the length
+      {false, "\u0390", 8},            // ΐ → three 2-byte characters
+      {false, "\u0250", 8},            // ɐ (2 bytes) → Ɐ U+2C6F (3 bytes): first growth
+      {false, "\u0250\u0250\u0250\u0250\u0250\u0250", 24},  // 12 → 18 bytes: doubled once
+  };
+  for (const auto& c : cases) {
+    String s = c.lower ? str::to_lowercase(c.in) : str::to_uppercase(c.in);
+    EXPECT_EQ(s.capacity(), c.capacity) << c.in;
+  }
+}
 }  // namespace zorv_str_case_capacity

@@ -6,6 +6,7 @@
 //   exit-in-callable   an at-exit callable calls process::exit(9)
 //   after-return       a C exit handler, after main returned: no arguments, no queue
 //   after-exit         the same after process::exit(0)
+//   panic              main panics with a callable queued
 #include <cstdlib>
 #include <string>
 
@@ -76,6 +77,10 @@ int run() {
     std::atexit(c_exit_handler);
     println("main: args {}", zorv::env::args().len());
     if (mode == "after-exit") zorv::process::exit(0);
+  } else if (mode == "panic") {
+    queue("at-exit ran after the panic");
+    println("main panics");
+    ZORV_PANIC("main gives up");
   }
   return 0;
 }

@@ -8,6 +8,10 @@
 //   epipe       standard output is a pipe without reader: a write, then println
 //   nested      prints a value whose Display prints to standard output itself
 //   capture     prints with an output capture installed, then the captured text
+//   raw-stderr  eprintln of a value whose Display writes to descriptor 2 itself
+//   panic-stderr, panic-stdout
+//               eprintln / println of a value whose Display panics
+//   closed-stdin  read_line and read_to_end on a closed descriptor 0
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,6 +26,19 @@ struct Noisy {
   zorv::fmt::Result fmt_display(zorv::fmt::Formatter& f) const {
     zorv::print("[inner]");
     return f.write_str("value");
+  }
+};
+// Writes straight to descriptor 2, around the formatter.
+struct RawStderr {
+  zorv::fmt::Result fmt_display(zorv::fmt::Formatter& f) const {
+    (void)!write(2, "[raw]", 5);
+    return f.write_str("value");
+  }
+};
+struct Panics {
+  zorv::fmt::Result fmt_display(zorv::fmt::Formatter& f) const {
+    ZORV_TRY(f.write_str("half"));
+    ZORV_PANIC("inside Display");
   }
 };
 }  // namespace
@@ -108,6 +125,26 @@ int run() {
     zorv::println("---");
     zorv::print("{}", zorv::str::from_utf8(guard->as_slice()).unwrap());
     zorv::println("--- same sink back: {}", old ? zorv::Arc<zorv::sync::Mutex<zorv::Vec<zorv::u8>>>::ptr_eq(*old, sink) : false);
+    return 0;
+  }
+  if (mode == "raw-stderr") {
+    zorv::eprintln("before {} after {}", RawStderr{}, 2);
+    return 0;
+  }
+  if (mode == "panic-stderr") {
+    zorv::eprintln("before {} after", Panics{});
+    return 0;
+  }
+  if (mode == "panic-stdout") {
+    zorv::println("first line");
+    zorv::print("before {} after", Panics{});
+    return 0;
+  }
+  if (mode == "closed-stdin") {
+    zorv::String line;
+    zorv::Vec<zorv::u8> bytes;
+    zorv::println("read_line {}, read_to_end {}", zorv::io::stdin().read_line(line).unwrap(),
+                  zorv::io::stdin().read_to_end(bytes).unwrap());
     return 0;
   }
   return 100;

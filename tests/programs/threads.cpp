@@ -2,7 +2,9 @@
 //   (none)    the main thread's handle, a spawned thread's view of itself, and the
 //             default stack size
 //   panics    a named and an unnamed thread panic; their joins give the payloads
+//   many-panics  64 named threads panic at the same moment
 #include "zorv/prelude.hpp"
+#include "zorv/std/sync/barrier.hpp"
 #include "zorv/std/sys_common/thread.hpp"
 #include "zorv/std/thread/thread.hpp"
 
@@ -20,6 +22,23 @@ int run() {
     zorv::String seen = std::move(child).join().unwrap();
     zorv::println("spawned: {}", seen.as_str());
     zorv::println("min_stack: {}", zorv::sys_common::thread::min_stack());
+    return 0;
+  }
+  if (mode->as_str() == "many-panics") {
+    constexpr int N = 64;
+    static zorv::sync::Barrier start(N);
+    zorv::Vec<zorv::thread::JoinHandle<void>> hs;
+    for (int i = 0; i < N; ++i)
+      hs.push(zorv::thread::Builder()
+                  .name(zorv::format("worker-{}", i))
+                  .spawn([i] {
+                    start.wait();
+                    ZORV_PANIC("boom from thread {} {:-^80}", i, "");
+                  })
+                  .unwrap());
+    int panicked = 0;
+    for (auto& h : hs) panicked += std::move(h).join().is_err();
+    zorv::println("{} panicked", panicked);
     return 0;
   }
   auto named = zorv::thread::Builder().name(zorv::String::from("worker")).spawn([]() -> int {

@@ -120,6 +120,24 @@ TEST_F(PanicTest, PayloadsByKindOfPanic) {
   EXPECT_EQ(SEEN.payload, "other");
   EXPECT_FALSE(SEEN.has_message);
 
+  // A literal with escaped braces is still a one-piece message: the payload is its
+  // text with the braces unescaped, as the hook's message shows it.
+  const std::pair<void (*)(), const char*> escaped[] = {
+      {[] { ZORV_PANIC("a{{b"); }, "a{b"},
+      {[] { ZORV_PANIC("}}x{{"); }, "}x{"},
+      {[] { ZORV_PANIC("{{}}"); }, "{}"},
+  };
+  for (const auto& [f, want] : escaped) {
+    auto r = catch_unwind(f);
+    ASSERT_TRUE(r.is_err());
+    ASSERT_TRUE(r.error().is<Str>()) << want;
+    EXPECT_EQ(text(*r.error().downcast_ref<Str>()), want);
+    EXPECT_EQ(SEEN.payload, std::string("Str ") + want);
+    EXPECT_NE(SEEN.display.find(std::string("'") + want + "'"), std::string::npos) << SEEN.display;
+  }
+  auto assert_msg = catch_unwind([] { ZORV_ASSERT(1 + 1 == 3, "sum {{wrong}}"); });
+  EXPECT_EQ(text(*assert_msg.error().downcast_ref<Str>()), "sum {wrong}");
+
   auto word = catch_unwind([] { panicking::begin_panic("word"); });
   EXPECT_EQ(text(*word.error().downcast_ref<Str>()), "word");
 
@@ -127,7 +145,7 @@ TEST_F(PanicTest, PayloadsByKindOfPanic) {
   auto unwrap = catch_unwind([] { (void)Option<int>().unwrap(); });
   EXPECT_EQ(text(*unwrap.error().downcast_ref<Str>()), "called `Option::unwrap()` on a `None` value");
   EXPECT_EQ(debug(unwrap.error()), "Any { .. }");
-  EXPECT_EQ(SEEN.calls, 5);
+  EXPECT_EQ(SEEN.calls, 9);
 }
 
 TEST_F(PanicTest, TheHookSeesTheInfoAndTheCountsAreBackAfterTheCatch) {

@@ -55,14 +55,36 @@ class StagedString final : public Write {
 }  // namespace
 
 String format(const Arguments& args) {
+  if (args.is_compiled()) {
+    // A compiled record from elsewhere than `zorv::format`: measure its literal text.
+    usize text = 0, first_empty = 0, placeholders = 0;
+    const char* s = args.format();
+    for (usize i = 0; s[i] != '\0'; ++i) {
+      if (s[i] == '{' && s[i + 1] != '{') {
+        if (placeholders++ == 0 && text == 0) first_empty = 1;
+        while (s[i] != '}') ++i;
+      } else {
+        if (s[i] == '{' || s[i] == '}') ++i;  // an escaped brace prints one
+        ++text;
+      }
+    }
+    if (args.newline()) ++text;
+    usize capacity = text;
+    if (placeholders != 0) capacity = first_empty && text < 16 ? 0 : 2 * text;
+    return internal::format_with_capacity(args, capacity);
+  }
   usize pieces_len = 0;
-  for (Str p : args.pieces) pieces_len += p.len();
+  for (Str p : args.pieces()) pieces_len += p.len();
   usize capacity = pieces_len;
-  if (args.args.len() != 0) {
+  if (args.args().len() != 0) {
     // Leading placeholder with little literal text: no useful estimate.
-    if (args.pieces[0].is_empty() && pieces_len < 16) capacity = 0;
+    if (args.pieces()[0].is_empty() && pieces_len < 16) capacity = 0;
     else if (__builtin_mul_overflow(pieces_len, usize(2), &capacity)) capacity = 0;
   }
+  return internal::format_with_capacity(args, capacity);
+}
+
+String internal::format_with_capacity(const Arguments& args, usize capacity) {
   StagedString staged(capacity);
   write(staged, args).expect("a formatting trait implementation returned an error");
   return std::move(staged).finish();

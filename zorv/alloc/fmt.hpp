@@ -18,12 +18,17 @@ ZORV_API String format(const Arguments& args);
 // The Display form of a value as a string; panics with "a Display implementation
 // returned an error unexpectedly: Error" if it fails.
 ZORV_API String to_string_erased(const void* value, FmtFn display);
+namespace internal {
+// `format` with the starting capacity given (the front door computes it at compile
+// time from the format string).
+ZORV_API String format_with_capacity(const Arguments& args, usize capacity);
+}  // namespace internal
 }  // namespace fmt
 
 template <class... Args>
 [[gnu::always_inline]] inline String format(fmt::FormatStr<Args...> fs, const Args&... args) {
   fmt::internal::ArgStore<std::remove_cvref_t<Args>...> store(fs, args...);
-  return fmt::format(store.arguments(fs));
+  return fmt::internal::format_with_capacity(store.arguments(fs), fs.capacity_);
 }
 
 template <class T>

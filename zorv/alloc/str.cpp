@@ -86,13 +86,16 @@ constexpr u8 ascii_byte(u8 b) {
   return b >= 'a' && b <= 'z' ? u8(b - 0x20) : b;
 }
 
-// Appends the UTF-8 of the mapped characters.
+// Appends the UTF-8 of `c`, growing as pushing it would (room for its own bytes
+// only), so the capacity follows the growth policy from the input's length.
+inline void push_char(Vec<u8>& out, char32_t c) {
+  out.reserve(char_::len_utf8(c));
+  out.set_len(out.len() + encode_utf8(c, reinterpret_cast<char*>(out.data() + out.len())));
+}
+
+// Appends the UTF-8 of the mapped characters, one push each.
 inline void append(Vec<u8>& out, const char32_t* cs, usize count) {
-  out.reserve(4 * count);
-  char* o = reinterpret_cast<char*>(out.data() + out.len());
-  usize n = 0;
-  for (usize k = 0; k < count; ++k) n += encode_utf8(cs[k], o + n);
-  out.set_len(out.len() + n);
+  for (usize k = 0; k < count; ++k) push_char(out, cs[k]);
 }
 
 // Skipping Case_Ignorable characters, whether the next one exists and is Cased.
@@ -181,8 +184,7 @@ String convert_case(Str s) {
       single = table->map[c];
     }
     if (single) {
-      out.reserve(4);
-      out.set_len(out.len() + encode_utf8(single, reinterpret_cast<char*>(out.data() + out.len())));
+      push_char(out, single);
       continue;
     }
     unicode::conversions::Mapping m = Lower ? char_::lower_mapping(c) : char_::upper_mapping(c);

@@ -5,8 +5,10 @@
 // one when the buffer grows instead of being reallocated bitwise.
 #pragma once
 
+#include <concepts>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 #include "zorv/alloc/raw_vec.hpp"
 #include "zorv/alloc/slice/merge_sort.hpp"
@@ -40,10 +42,21 @@ class Vec {
   Vec& operator=(const Vec&) = delete;
   ~Vec() { destroy_from(0); }
 
-  // A copy with capacity equal to the length.
-  Vec clone() const {
+  // A copy with capacity equal to the length: each element through its own
+  // `clone()` when it has one (`String`, `Vec`, ...), else its copy constructor.
+  Vec clone() const
+    requires(requires(const T& v) {
+      { v.clone() } -> std::same_as<T>;
+    } || std::is_copy_constructible_v<T>)
+  {
+    constexpr bool own_clone = requires(const T& v) {
+      { v.clone() } -> std::same_as<T>;
+    };
     Vec out = with_capacity(len_);
-    for (const T& v : *this) out.push_unchecked(v);
+    for (const T& v : *this) {
+      if constexpr (own_clone) out.push_unchecked(v.clone());
+      else out.push_unchecked(v);
+    }
     return out;
   }
 
@@ -214,7 +227,12 @@ class Vec {
 
  private:
   Vec(raw_vec::RawVec<T>&& b, usize len) : buf_(std::move(b)), len_(len) {}
-  void push_unchecked(const T& v) { new (buf_.ptr() + len_++) T(v); }
+  // Counted only once constructed: a copy that panics leaves no half-made element.
+  template <class U>
+  void push_unchecked(U&& v) {
+    new (buf_.ptr() + len_) T(std::forward<U>(v));
+    ++len_;
+  }
   void destroy_from(usize from) {
     if constexpr (!std::is_trivially_destructible_v<T>)
       for (usize i = from; i < len_; ++i) buf_.ptr()[i].~T();

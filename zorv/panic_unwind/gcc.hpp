@@ -90,5 +90,15 @@ ZORV_API zorv::unwind::UnwindReasonCode zorv_eh_personality(int version, zorv::u
 // otherwise returns 0. Written in assembly (zorv/panic_unwind/try.S) so that its
 // unwind information names `zorv_eh_personality` and its call-site table is the
 // library's own.
+// Programs built by GCC call it through its address in the global offset table
+// rather than through a linkage-table stub (one jump less per catch).
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((noplt))
+#endif
 ZORV_API int zorv_try(void (*f)(void*), void* data, void (*catch_fn)(void* data, void* exception));
+#if defined(ZORV_BUILDING_LIBRARY)
+// The same routine inside the library, called directly (a hidden alias).
+__attribute__((visibility("hidden"))) int zorv_try_local(void (*f)(void*), void* data,
+                                                         void (*catch_fn)(void* data, void* exception));
+#endif
 }

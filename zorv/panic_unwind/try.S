@@ -4,7 +4,8 @@
 //
 // Calls f(data) and returns 0. If an exception unwinds out of f, the unwinder lands
 // at .Lcatch with the exception object in RAX (set by zorv_eh_personality), which
-// calls catch_fn(data, exception) and returns 1.
+// calls catch_fn(data, exception) and returns 1. `f` is called with nothing else to
+// do around it: no register is saved, data and catch_fn wait in the frame.
 //
 // The unwind information names zorv_eh_personality (indirectly, through a word that
 // holds its address, since the symbol is exported and may not be reached
@@ -15,39 +16,40 @@
         .text
         .globl  zorv_try
         .type   zorv_try, @function
+// The library's own callers use a hidden alias, which they reach with a direct call
+// instead of through the procedure linkage table.
+        .globl  zorv_try_local
+        .hidden zorv_try_local
+        .set    zorv_try_local, zorv_try
         .p2align 4
 zorv_try:
         .cfi_startproc
         .cfi_personality 0x9b, .Lzorv_personality_ref
         .cfi_lsda 0x1b, .Lzorv_try_lsda
-        pushq   %rbx
-        .cfi_def_cfa_offset 16
-        .cfi_offset %rbx, -16
-        pushq   %r12
-        .cfi_def_cfa_offset 24
-        .cfi_offset %r12, -24
-        subq    $8, %rsp                // keeps the stack 16-byte aligned at the calls
+        // data and catch_fn wait in the frame (the landing pad finds the stack pointer
+        // restored by the unwinder), so no register needs saving; 24 bytes keep the
+        // stack 16-byte aligned at the calls.
+        subq    $24, %rsp
         .cfi_def_cfa_offset 32
-        movq    %rsi, %rbx              // data
-        movq    %rdx, %r12              // catch_fn
+        movq    %rsi, (%rsp)            // data
+        movq    %rdx, 8(%rsp)           // catch_fn
         movq    %rdi, %rax
         movq    %rsi, %rdi
 .Lcall_begin:
         call    *%rax
 .Lcall_end:
         xorl    %eax, %eax
-        jmp     .Lreturn
+        addq    $24, %rsp
+        .cfi_remember_state
+        .cfi_def_cfa_offset 8
+        ret
 .Lcatch:
-        movq    %rbx, %rdi              // data
+        .cfi_restore_state
+        movq    (%rsp), %rdi            // data
         movq    %rax, %rsi              // the exception object
-        call    *%r12
+        call    *8(%rsp)
         movl    $1, %eax
-.Lreturn:
-        addq    $8, %rsp
-        .cfi_def_cfa_offset 24
-        popq    %r12
-        .cfi_def_cfa_offset 16
-        popq    %rbx
+        addq    $24, %rsp
         .cfi_def_cfa_offset 8
         ret
         .cfi_endproc

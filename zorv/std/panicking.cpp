@@ -154,7 +154,9 @@ void default_hook(const panic::PanicInfo& info) {
     }
   };
   if (!io::internal::write_to_output_capture(write)) {
-    sys::unix_::FdWriter err(2);
+    // Each line in one write: reports of threads panicking at once never cut
+    // one another's lines.
+    sys::unix_::LineFdWriter err(2);
     write(err);
   }
 }

@@ -122,7 +122,12 @@ auto try_(F&& f) -> Result<internal::TryValue<std::invoke_result_t<F&&>>, BoxAny
   auto do_catch = [](void* p, void* exception) {
     static_cast<Data*>(p)->payload = internal::try_cleanup(exception);
   };
-  if (zorv_try(do_call, &data, do_catch) == 0) [[likely]] {
+#if defined(ZORV_BUILDING_LIBRARY)
+  const int caught = zorv_try_local(do_call, &data, do_catch);
+#else
+  const int caught = zorv_try(do_call, &data, do_catch);
+#endif
+  if (caught == 0) [[likely]] {
     V* v = std::launder(reinterpret_cast<V*>(data.value));
     Result<V, BoxAny> out = Ok(std::move(*v));
     v->~V();

@@ -197,6 +197,35 @@ TEST(FmtWrite, FormatterWriteFmtIgnoresTheCurrentOptions) {
             "<5>");
 }
 
+TEST(FmtWrite, AFormatterIsASinkForRawOutput) {
+  // A Formatter passed where a `fmt::Write` is expected writes to its own sink,
+  // untouched by its options, and reaches the sink's own write_char.
+  struct CharCounting final : fmt::Write {
+    std::string out;
+    int chars = 0;
+    fmt::Result write_str(Str s) override {
+      out.append(s.data(), s.len());
+      return Ok();
+    }
+    fmt::Result write_char(char32_t c) override {
+      ++chars;
+      return fmt::Write::write_char(c);
+    }
+  };
+  CharCounting sink;
+  Formatter f(sink);
+  f.set_width(Some(usize(9)));
+  fmt::Write& w = f;
+  EXPECT_TRUE(w.write_str("ab").is_ok());
+  EXPECT_TRUE(w.write_char(U'\u00e9').is_ok());
+  EXPECT_TRUE(zorv::write(w, "[{:>4}]", 7).is_ok());  // a fresh formatter: width 4, not 9
+  auto through_sink = [](fmt::Write& out) { return zorv::write(out, "{}-{}", 1, "z"); };
+  EXPECT_TRUE(through_sink(f).is_ok());
+  EXPECT_EQ(sink.out, "ab\u00e9[   7]1-z");
+  EXPECT_EQ(sink.chars, 1);
+  EXPECT_EQ(f.width(), Option<usize>(Some(usize(9))));
+}
+
 // The compiled records of the front doors and hand-built records render alike:
 // the same options, counts and braces give the same text.
 TEST(FmtWrite, CompiledRecordsMatchTheRecordsBuiltByParts) {
@@ -257,6 +286,13 @@ TEST(FormatterPad, PrecisionTruncatesAndWidthPadsByCodePoints) {
       {"日本語", n(5), n(2), U'_', CENTER, "_日本__"},
       {"abcdefghijklmnopqrstuvwxyz0123456789", n(80), no, U'#', LEFT,  // long ASCII fills go in chunks
        "abcdefghijklmnopqrstuvwxyz0123456789############################################"},
+      // Fills at each boundary of the UTF-8 lengths, byte for byte.
+      {"a", n(3), no, U'\u007f', LEFT, "a\x7f\x7f"},
+      {"a", n(3), no, U'\u0080', LEFT, "a\xc2\x80\xc2\x80"},
+      {"a", n(3), no, U'\u07ff', LEFT, "a\xdf\xbf\xdf\xbf"},
+      {"a", n(3), no, U'\u0800', LEFT, "a\xe0\xa0\x80\xe0\xa0\x80"},
+      {"a", n(3), no, U'\uffff', LEFT, "a\xef\xbf\xbf\xef\xbf\xbf"},
+      {"a", n(3), no, U'\U00010000', LEFT, "a\xf0\x90\x80\x80\xf0\x90\x80\x80"},
   };
   for (const Case& c : cases) {
     Options o;

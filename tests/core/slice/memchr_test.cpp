@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "zorv/std/std_detect/vector_level.hpp"
 #include "zorv/std/sys/unix/memchr.hpp"
 
 namespace {
@@ -30,16 +31,41 @@ std::optional<usize> to_std(const Option<usize>& o) {
   return std::nullopt;
 }
 
-// Both byte searches of the library: the word-at-a-time scan and the one through the
-// C library.
+using zorv::slice::memchr::internal::VectorLevel;
+
+// The byte searches of the library: slice::memchr at each vector level it may run at
+// (forced through the level; AVX2 only where the processor has it), and the search
+// through the C library.
 struct Impl {
   const char* name;
   Option<usize> (*first)(u8, Slice<const u8>);
   Option<usize> (*last)(u8, Slice<const u8>);
+  VectorLevel level = VectorLevel::Avx2;  // the level forced while it runs
 };
 const Impl IMPLS[] = {
-    {"slice::memchr", &zorv::slice::memchr::memchr, &zorv::slice::memchr::memrchr},
+    {"slice::memchr (word)", &zorv::slice::memchr::memchr, &zorv::slice::memchr::memrchr, VectorLevel::Word},
+    {"slice::memchr (sse2)", &zorv::slice::memchr::memchr, &zorv::slice::memchr::memrchr, VectorLevel::Sse2},
+    {"slice::memchr (avx2)", &zorv::slice::memchr::memchr, &zorv::slice::memchr::memrchr, VectorLevel::Avx2},
+    {"slice::memchr::internal::memchr_word", &zorv::slice::memchr::internal::memchr_word,
+     &zorv::slice::memchr::internal::memrchr_word},
     {"sys::unix_::memchr", &zorv::sys::unix_::memchr::memchr, &zorv::sys::unix_::memchr::memrchr},
+};
+
+// Forces the vector level of `impl` for the lifetime of the object; false (and
+// nothing forced) when the processor cannot run it.
+class ForcedLevel {
+ public:
+  explicit ForcedLevel(const Impl& impl)
+      : usable_(impl.level != VectorLevel::Avx2 || __builtin_cpu_supports("avx2")),
+        old_(usable_ ? zorv::slice::memchr::internal::set_vector_level(impl.level) : VectorLevel::Sse2) {}
+  ~ForcedLevel() {
+    if (usable_) zorv::slice::memchr::internal::set_vector_level(old_);
+  }
+  explicit operator bool() const { return usable_; }
+
+ private:
+  bool usable_;
+  VectorLevel old_;
 };
 
 // Needles where a faulty zero-byte test could give false hits or misses: 0, the high
@@ -51,11 +77,13 @@ const u8 NEEDLES[] = {0x00, 0x01, 0x7F, 0x80, 0xFE, 0xFF, 'a'};
 // Every alignment, every length up to 64, the needle absent, at one position, or at
 // two; the background mixes bytes close to the needle.
 TEST(Memchr, AgreesWithByteScanForEveryAlignmentAndShortLength) {
-  alignas(16) u8 storage[16 + 64 + 16];
+  alignas(32) u8 storage[32 + 64 + 16];
   for (const Impl& impl : IMPLS) {
+    ForcedLevel forced(impl);
+    if (!forced) continue;
     for (u8 x : NEEDLES) {
       const u8 near[] = {u8(x ^ 1), u8(x ^ 0x80), u8(x + 1), u8(x - 1), u8(x ^ 0xFF)};
-      for (usize align = 0; align < 16; ++align) {
+      for (usize align = 0; align < 32; ++align) {
         for (usize len = 0; len <= 64; ++len) {
           u8* p = storage + align;
           for (usize i = 0; i < sizeof storage; ++i) storage[i] = x;  // guard bytes outside the slice
@@ -83,6 +111,8 @@ TEST(Memchr, AgreesWithByteScanOnRandomLargeBuffers) {
   std::mt19937_64 rng(0xb17e);
   std::vector<u8> buf(1 << 16);
   for (const Impl& impl : IMPLS) {
+    ForcedLevel forced(impl);
+    if (!forced) continue;
     for (int round = 0; round < 300; ++round) {
       usize len = rng() % 5000;
       usize off = rng() % 64;
@@ -101,8 +131,40 @@ TEST(Memchr, AgreesWithByteScanOnRandomLargeBuffers) {
   }
 }
 
+// Lengths past the vector loops' steps (up to 4 x 32 bytes and the overlapping
+// ends), the needle at every position, at every alignment of a 32-byte vector.
+TEST(Memchr, AgreesWithByteScanAcrossTheVectorSteps) {
+  alignas(32) u8 storage[32 + 400];
+  for (const Impl& impl : IMPLS) {
+    ForcedLevel forced(impl);
+    if (!forced) continue;
+    for (usize align : {0, 1, 15, 16, 17, 31}) {
+      for (usize len : {65, 127, 128, 129, 160, 191, 255, 256, 257, 300, 399}) {
+        u8* p = storage + align;
+        for (usize pos = 0; pos <= len; ++pos) {
+          for (usize i = 0; i < sizeof storage; ++i) storage[i] = 'n';  // outside: the needle
+          for (usize i = 0; i < len; ++i) p[i] = 'm';
+          if (pos < len) p[pos] = 'n';
+          Slice<const u8> s(p, len);
+          ASSERT_EQ(to_std(impl.first('n', s)), naive_first('n', p, len)) << impl.name << " " << align << "/" << len << "@" << pos;
+          ASSERT_EQ(to_std(impl.last('n', s)), naive_last('n', p, len)) << impl.name << " " << align << "/" << len << "@" << pos;
+        }
+      }
+    }
+  }
+}
+
+TEST(Memchr, TheLibraryRaisesTheLevelToWhatTheProcessorHas) {
+  using zorv::slice::memchr::internal::vector_level;
+  const VectorLevel detected = zorv::std_detect::internal::detected_vector_level();
+  EXPECT_EQ(detected, __builtin_cpu_supports("avx2") ? VectorLevel::Avx2 : VectorLevel::Sse2);
+  EXPECT_EQ(vector_level(), detected);
+}
+
 TEST(Memchr, EmptyAndNullSlices) {
   for (const Impl& impl : IMPLS) {
+    ForcedLevel forced(impl);
+    if (!forced) continue;
     EXPECT_TRUE(impl.first(0, Slice<const u8>()).is_none()) << impl.name;
     EXPECT_TRUE(impl.last(0, Slice<const u8>()).is_none()) << impl.name;
   }

@@ -229,8 +229,12 @@ TEST(FindEhAction, EveryTruncationIsAnError) {
     const usize full = t.size() - 2;  // without the action record
     for (usize len = 1; len < full; ++len) {
       std::vector<u8> cut(t.begin(), t.begin() + long(len));
-      auto got = eh::find_eh_action(cut.data(), context(FUNC + 0x205), cut.data() + cut.size());
-      EXPECT_TRUE(got.is_err()) << "encoding " << int(encoding) << " cut at " << len;
+      // In the first entry too: a call-site table longer than the bytes left is an
+      // error before any entry is read, even one that is still whole.
+      for (usize ip : {FUNC + 0x15, FUNC + 0x205}) {
+        auto got = eh::find_eh_action(cut.data(), context(ip), cut.data() + cut.size());
+        EXPECT_TRUE(got.is_err()) << "encoding " << int(encoding) << " cut at " << len << " ip 0x" << std::hex << ip;
+      }
     }
   }
 }

@@ -89,6 +89,15 @@ TEST(AtExit, ProcessExitFromAnAtExitCallableExitsInsteadOfWaitingForItself) {
   EXPECT_EQ(r.out, "first callable exits\n");
 }
 
+TEST(AtExit, APanickingMainRunsTheQueueBeforeExitingWith101) {
+  auto r = run_program("at_exit", {.args = {"panic"}});
+  EXPECT_EQ(r.exit_code(), 101) << r.describe();
+  EXPECT_EQ(r.out, "main panics\nat-exit ran after the panic\n");
+  EXPECT_TRUE(std::regex_match(r.err, std::regex("thread 'main' panicked at 'main gives up', .*tests/programs/at_exit:[0-9]+:[0-9]+\n" +
+                                                 std::string(NOTE))))
+      << r.err;
+}
+
 TEST(AtExit, AfterCleanupArgumentsAreGoneAndTheQueueIsClosed) {
   for (const char* mode : {"after-return", "after-exit"}) {
     auto r = run_program("at_exit", {.args = {mode, "extra"}});
@@ -284,6 +293,26 @@ TEST(BufferedStdout, PrintingFromInsideAPrintedValueLandsInPlace) {
   EXPECT_EQ(r.out, "<[inner]value>\n");
 }
 
+TEST(BufferedStdout, TextFormattedBeforeAPanicInsideADisplayIsKept) {
+  auto r = run_program("streams", {.args = {"panic-stdout"}});
+  EXPECT_EQ(r.exit_code(), 101) << r.describe();
+  EXPECT_EQ(r.out, "first line\nbefore half");
+}
+
+TEST(UnbufferedStderr, EachPieceReachesTheDescriptorAsItIsFormatted) {
+  // What a Display writes to descriptor 2 itself lands between the pieces.
+  auto r = run_program("streams", {.args = {"raw-stderr"}});
+  EXPECT_EQ(r.exit_code(), 0) << r.describe();
+  EXPECT_EQ(r.err, "before [raw]value after 2\n");
+  // A panic inside the formatting: its report comes after the text formatted first.
+  r = run_program("streams", {.args = {"panic-stderr"}});
+  EXPECT_EQ(r.exit_code(), 101) << r.describe();
+  EXPECT_TRUE(std::regex_match(r.err, std::regex("before halfthread 'main' panicked at 'inside Display', "
+                                                 ".*tests/programs/streams:[0-9]+:[0-9]+\n" +
+                                                 std::string(NOTE))))
+      << r.err;
+}
+
 TEST(OutputCapture, PrintsGoToTheSinkAndANestedPrintToTheStream) {
   auto r = run_program("streams", {.args = {"capture"}});
   EXPECT_EQ(r.exit_code(), 0) << r.describe();
@@ -310,6 +339,26 @@ TEST(Stdin, ReadsLinesFromAPipeAndFromAFile) {
   // A closed standard input reads as empty.
   r = run_program("streams", {.args = {"echo"}, .close_fds = {0}});
   EXPECT_EQ(r.out, "then read_line gives 0\n") << r.describe();
+  r = run_program("streams", {.args = {"closed-stdin"}, .close_fds = {0}});
+  EXPECT_EQ(r.exit_code(), 0) << r.describe();
+  EXPECT_EQ(r.out, "read_line 0, read_to_end 0\n");
+}
+
+TEST(Threads, ReportsOfThreadsPanickingAtOnceKeepTheirLinesWhole) {
+  auto r = run_program("threads", {.args = {"many-panics"}});
+  EXPECT_EQ(r.exit_code(), 0) << r.describe();
+  EXPECT_EQ(r.out, "64 panicked\n");
+  std::regex report("thread 'worker-([0-9]+)' panicked at 'boom from thread \\1 -{80}', .*tests/programs/threads:[0-9]+:[0-9]+");
+  size_t reports = 0, notes = 0, start = 0;
+  for (size_t nl; (nl = r.err.find('\n', start)) != std::string::npos; start = nl + 1) {
+    std::string line = r.err.substr(start, nl - start + 1);
+    if (line == NOTE) ++notes;
+    else if (std::regex_match(line.substr(0, line.size() - 1), report)) ++reports;
+    else ADD_FAILURE() << "cut line: " << line;
+  }
+  EXPECT_EQ(start, r.err.size());
+  EXPECT_EQ(reports, 64u);
+  EXPECT_EQ(notes, 1u);
 }
 
 TEST(Threads, APanicEndsOnlyItsThreadAndJoinGivesThePayload) {

@@ -149,7 +149,17 @@ TEST(CString, IntoStringReturnsTheSameCStringOnFailure) {
   EXPECT_EQ(display(e), "C string contained non-utf8 bytes");
   EXPECT_EQ(std::string(e.description()), "C string contained non-utf8 bytes");
   EXPECT_EQ(e.utf8_error(), zorv::str::Utf8Error(1, zorv::Some(zorv::u8(1))));
-  EXPECT_EQ(e.source(), e.utf8_error());
+  // The source is the UTF-8 error, also seen through the error interface.
+  zorv::error::DynError as_error(e);
+  for (zorv::Option<zorv::error::DynError> src : {e.source(), as_error.source()}) {
+    ASSERT_TRUE(src.is_some());
+    ASSERT_NE(src->downcast_ref<zorv::str::Utf8Error>(), nullptr);
+    EXPECT_EQ(*src->downcast_ref<zorv::str::Utf8Error>(), e.utf8_error());
+    EXPECT_EQ(display(*src), display(e.utf8_error()));
+  }
+  zorv::error::BoxError boxed = zorv::error::BoxError::from(CString::new_("\xff").unwrap().into_string().unwrap_err());
+  ASSERT_TRUE(boxed.source().is_some());
+  EXPECT_TRUE(boxed.source()->is<zorv::str::Utf8Error>());
   EXPECT_EQ(debug(e), "IntoStringError { inner: \"a\\xffb\", error: Utf8Error { valid_up_to: 1, error_len: Some(1) } }");
   CString back = std::move(r).unwrap_err().into_cstring();
   EXPECT_EQ(back.as_ptr(), buf);

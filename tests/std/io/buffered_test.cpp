@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/std/io/stream_test_util.hpp"
+#include "tests/support/show.hpp"
 #include "zorv/alloc/fmt.hpp"
 #include "zorv/std/io/buffered.hpp"
 #include "zorv/std/io/cursor.hpp"
@@ -112,10 +113,13 @@ TEST(BufWriter, CollectsSmallWritesAndBypassesLargeOnes) {
     EXPECT_EQ(w.offered, (Strings{"abcdefg"}));
     EXPECT_EQ(bw.write(b("0123456789")).value(), 10u);  // flush "hi", then straight through
     EXPECT_EQ(w.offered, (Strings{"abcdefg", "hi", "0123456789"}));
+    EXPECT_EQ(bw.write(b("ABCDEFGH")).value(), 8u);  // exactly the capacity: straight through
+    EXPECT_EQ(w.offered, (Strings{"abcdefg", "hi", "0123456789", "ABCDEFGH"}));
+    EXPECT_TRUE(bw.buffer().is_empty());
     ASSERT_TRUE(bw.write_all(b("tail")).is_ok());
     ASSERT_TRUE(bw.write_fmt("{}", 5).is_ok());
   }  // the destructor writes the rest
-  EXPECT_EQ(w.out, "abcdefghi0123456789tail5");
+  EXPECT_EQ(w.out, "abcdefghi0123456789ABCDEFGHtail5");
 }
 
 TEST(BufWriter, FlushBufPartialFailureKeepsTheRest) {
@@ -205,6 +209,8 @@ TEST(LineWriter, SplitRules) {
       {"buffer flushed, lines direct, tail buffered", 1024, SIZE_MAX, {"abc", "def\nxyz"}, {3, 7}, {"abc", "def\n"}, "xyz"},
       {"completed line flushed before a partial one", 1024, SIZE_MAX, {"abc\n", "x"}, {4, 1}, {"abc\n"}, "x"},
       {"short inner write buffers only the complete lines", 1024, 2, {"ab\ncd\nef"}, {6}, {"ab\ncd\n"}, "\ncd\n"},
+      {"buffered complete lines go out before a write without a newline", 1024, 2, {"ab\ncd\n", "x"}, {6, 1},
+       {"ab\ncd\n", "\ncd\n", "d\n"}, "x"},
       {"no newline, larger than the buffer: one direct write", 1024, SIZE_MAX, {"a", std::string(3000, 'L').c_str()}, {1, 3000}, {"a", std::string(3000, 'L')}, ""},
       {"lines too long for the buffer: window up to its last newline", 4, 1, {"abcd\nef\ng\n"}, {5}, {"abcd\nef\ng\n"}, "bcd\n"},
       {"lines too long, no newline in the window: the whole window", 4, 1, {"abcdefg\nh\n"}, {5}, {"abcdefg\nh\n"}, "bcde"},
@@ -309,4 +315,26 @@ TEST(BufReader, InvalidLineInTheBufferIsConsumedAndRejected) {
   EXPECT_EQ(str(s), "ok\n");
   EXPECT_EQ(r.read_line(s).value(), 5u);
   EXPECT_EQ(str(s), "ok\nnext\n");
+}
+
+// ---- Debug forms ----
+
+TEST(Buffered, DebugShowsTheInnerStreamAndHowFullTheBufferIs) {
+  const std::string text = "abcdefghij";
+  io::BufReader<io::Cursor<Slice<const u8>>> r(8, io::Cursor<Slice<const u8>>(bytes(text)));
+  const std::string inner = "[97, 98, 99, 100, 101, 102, 103, 104, 105, 106]";
+  EXPECT_EQ(zorv_test::debug(r), "BufReader { reader: Cursor { inner: " + inner + ", pos: 0 }, buffer: 0/8 }");
+  u8 three[3];
+  ASSERT_TRUE(r.read_exact(three).is_ok());  // 8 read ahead, 3 of them consumed
+  EXPECT_EQ(zorv_test::debug(r), "BufReader { reader: Cursor { inner: " + inner + ", pos: 8 }, buffer: 5/8 }");
+
+  io::BufWriter<io::Cursor<Vec<u8>>> w(16, io::Cursor<Vec<u8>>(Vec<u8>()));
+  ASSERT_TRUE(w.write_all(b("hello")).is_ok());
+  EXPECT_EQ(zorv_test::debug(w), "BufWriter { writer: Cursor { inner: [], pos: 0 }, buffer: 5/16 }");
+  EXPECT_EQ(str(zorv::format("{:#?}", w)),
+            "BufWriter {\n    writer: Cursor {\n        inner: [],\n        pos: 0,\n    },\n    buffer: 5/16,\n}");
+
+  io::LineWriter<io::Cursor<Vec<u8>>> lw{io::Cursor<Vec<u8>>(Vec<u8>())};
+  ASSERT_TRUE(lw.write_all(b("a\nbc")).is_ok());
+  EXPECT_EQ(zorv_test::debug(lw), "LineWriter { writer: Cursor { inner: [97, 10], pos: 2 }, buffer: 2/1024 }");
 }

@@ -243,6 +243,14 @@ TEST(StdDetect, LeavesBeyondTheHighestAreNotAsked) {
   EXPECT_TRUE(got.count("avx"));
   EXPECT_TRUE(got.count("xsave"));
 
+  // A highest leaf of exactly 7 still reads leaf 7, and no leaf above it.
+  FakeCpu seven = everything("GenuineIntel", 7, XCR0_AVX512);
+  got = names_of(seven.detect());
+  EXPECT_TRUE(seven.asked.count({7, 0}));
+  EXPECT_FALSE(seven.asked.count({13, 1}));
+  for (const char* name : {"avx2", "bmi1", "sha", "rtm", "avx512f", "avx512bf16"}) EXPECT_TRUE(got.count(name)) << name;
+  EXPECT_FALSE(got.count("xsaveopt"));  // leaf 13
+
   // No extended leaves: lzcnt is not read from leaf 0x80000001.
   FakeCpu no_ext = everything("AuthenticAMD", 13, XCR0_AVX512);
   no_ext.leaf(0x80000000u).eax = 0;

@@ -77,6 +77,48 @@ TEST(Condvar, TimeoutsMeasuredOnTheMonotonicClock) {
   EXPECT_EQ(debug(zorv::sync::WaitTimeoutResult(true)), "WaitTimeoutResult(true)");
 }
 
+// The time limit holds for the whole wait, across wake-ups that leave the condition
+// true; a condition that is false ends the wait without waiting.
+TEST(Condvar, WaitTimeoutWhileLimitsTheWholeWait) {
+  struct Case {
+    const char* what;
+    int target;        // the wait ends when the value reaches it
+    int notifications; // how many values the notifier sets (every 5 ms, notifying all)
+    Duration dur;
+    bool timed_out;
+    double min_ms, max_ms;
+  } cases[] = {
+      {"already false", 0, 0, Duration::from_secs(5), false, 0, 1000},
+      {"nothing happens", 1, 0, Duration::from_millis(40), true, 40, 5000},
+      {"reached after several wake-ups", 4, 4, Duration::from_secs(10), false, 15, 5000},
+      // Wake-ups keep coming for 2 s: the 50 ms limit must not restart at each one.
+      {"wake-ups never satisfy it", 1000, 400, Duration::from_millis(50), true, 50, 1500},
+  };
+  for (const Case& c : cases) {
+    Mutex<int> m(0);
+    Condvar cv;
+    std::atomic<bool> stop{false};
+    std::thread notifier([&] {
+      for (int i = 1; i <= c.notifications && !stop.load(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        *m.lock().unwrap() = i;
+        cv.notify_all();
+      }
+    });
+    double t0 = monotonic_ms();
+    auto [guard, res] = cv.wait_timeout_while(m.lock().unwrap(), c.dur, [&](int& v) { return v < c.target; }).unwrap();
+    double took = monotonic_ms() - t0;
+    EXPECT_EQ(res.timed_out(), c.timed_out) << c.what;
+    if (!c.timed_out) EXPECT_GE(*guard, c.target) << c.what;
+    else EXPECT_LT(*guard, c.target) << c.what;
+    { auto released = std::move(guard); }
+    stop = true;
+    notifier.join();
+    EXPECT_GE(took, c.min_ms) << c.what;
+    EXPECT_LT(took, c.max_ms) << c.what;
+  }
+}
+
 // The largest duration saturates to the largest deadline instead of overflowing
 // (which the C library would reject), and a notification still ends the wait.
 TEST(Condvar, LargestTimeoutWaitsUntilNotified) {

@@ -56,26 +56,100 @@ struct ArgumentV1 {
 // never called for formatting; the engine only compares addresses with it.
 ZORV_API extern const FmtFn USIZE_MARKER;
 
-struct Arguments {
-  Slice<const Str> pieces;
-  const ArgumentSpec* specs;  // null: every placeholder uses default formatting, in order
-  usize specs_len;
-  Slice<const ArgumentV1> args;
+namespace internal {
+// One argument type's formatting functions by interface (null where the type lacks
+// one) and, for integers, its count reader (null otherwise). A compiled record points
+// to a static table of these, one entry per argument.
+struct ArgFns {
+  FmtFn fns[9];
+  usize (*count)(const void*);
+};
+}  // namespace internal
 
+// A formatting record in one of two forms:
+// - compiled (what the front doors make): the checked format string itself, read in
+//   place by the engine, a static table of the arguments' formatting functions and
+//   the arguments' addresses. Three words; nothing of the string is copied.
+// - by parts (made by hand with `new_v1` / `new_v1_formatted`): pieces, optional
+//   specs, and the arguments with their functions.
+struct Arguments {
+ public:
   static constexpr Arguments new_v1(Slice<const Str> pieces, Slice<const ArgumentV1> args) {
-    return {pieces, nullptr, 0, args};
+    return Arguments(Parts{pieces.data(), pieces.len(), nullptr, 0, args.data(), args.len()});
   }
   static constexpr Arguments new_v1_formatted(Slice<const Str> pieces, Slice<const ArgumentV1> args,
                                               Slice<const ArgumentSpec> specs) {
-    return {pieces, specs.data(), specs.len(), args};
+    return Arguments(Parts{pieces.data(), pieces.len(), specs.data(), specs.len(), args.data(), args.len()});
   }
-  // The text when the record is a plain literal (at most one piece, no arguments).
+  // A compiled record: `format` is a format string that the compile-time parser
+  // accepted (NUL-terminated), `fns` the table of its argument types (null without
+  // arguments), `argv` the arguments' addresses. With `newline`, a "\n" follows.
+  [[gnu::always_inline]] static Arguments compiled(const char* format, const internal::ArgFns* fns,
+                                                   const void* const* argv, bool newline = false) {
+    return Arguments(format, fns, argv, newline);
+  }
+
+  // The text when the record is a plain literal (no arguments, no braces, or a single
+  // piece), without copying.
   constexpr Option<Str> as_str() const {
-    if (args.len() != 0) return None;
-    if (pieces.len() == 0) return Some(Str());
-    if (pieces.len() == 1) return Some(pieces.get_unchecked(0));
-    return None;
+    if (format_ == nullptr) {
+      if (parts_.nargs != 0) return None;
+      if (parts_.npieces == 0) return Some(Str());
+      if (parts_.npieces == 1) return Some(parts_.pieces[0]);
+      return None;
+    }
+    if (c_.tagged_fns & NEWLINE) return None;
+    usize n = 0;
+    for (; format_[n] != '\0'; ++n)
+      if (format_[n] == '{' || format_[n] == '}') return None;
+    return Some(Str(format_, n));
   }
+
+  // The by-parts form's fields (empty for a compiled record).
+  constexpr bool is_compiled() const { return format_ != nullptr; }
+  constexpr Slice<const Str> pieces() const {
+    return format_ ? Slice<const Str>() : Slice<const Str>(parts_.pieces, parts_.npieces);
+  }
+  constexpr Slice<const ArgumentV1> args() const {
+    return format_ ? Slice<const ArgumentV1>() : Slice<const ArgumentV1>(parts_.args, parts_.nargs);
+  }
+  constexpr const ArgumentSpec* specs() const { return format_ ? nullptr : parts_.specs; }
+  constexpr usize specs_len() const { return format_ ? 0 : parts_.nspecs; }
+  // The compiled form's fields.
+  const char* format() const { return format_; }
+  const internal::ArgFns* fns() const {
+    return reinterpret_cast<const internal::ArgFns*>(c_.tagged_fns & ~NEWLINE);
+  }
+  const void* const* argv() const { return c_.argv; }
+  bool newline() const { return c_.tagged_fns & NEWLINE; }
+
+ private:
+  struct Parts {
+    const Str* pieces;
+    usize npieces;
+    const ArgumentSpec* specs;
+    usize nspecs;
+    const ArgumentV1* args;
+    usize nargs;
+  };
+  struct Compiled {
+    usize tagged_fns;
+    const void* const* argv;
+  };
+  static constexpr usize NEWLINE = 1;  // the low bit of the table's address (aligned to 8)
+
+  constexpr explicit Arguments(const Parts& parts) : format_(nullptr), parts_(parts) {}
+  [[gnu::always_inline]] Arguments(const char* format, const internal::ArgFns* fns, const void* const* argv,
+                                   bool newline)
+      : format_(format), c_{reinterpret_cast<usize>(fns) | (newline ? NEWLINE : 0), argv} {}
+
+  // Only the members of the form in use are written: a compiled record is three
+  // stores.
+  const char* format_;
+  union {
+    Parts parts_;
+    Compiled c_;
+  };
 };
 
 }  // namespace zorv::fmt

@@ -65,49 +65,21 @@ constexpr CountFn count_fn_if() {
   else return nullptr;
 }
 
-// The parsed format string is kept small, since every call materialises it on the
-// caller's stack: pieces are offsets into the literal, the formatting functions are
-// looked up by argument and interface when the record is built, and the options of
-// a placeholder are two small records.
+// The record a front door receives is small and holds no parse result: the engine
+// reads the literal itself at run time (the parser below has checked it, so the
+// reader trusts it), and the arguments' formatting functions come from a static
+// table per argument-type list (`ARG_FNS`). The parser's own bookkeeping lives in
+// its local state.
 //
-// The record and its parts have no padding anywhere: their members are ordered by
-// alignment and their sizes add up to the whole (checked below and in the
-// constructor). clang 15 and 16 miscompile a consteval-built aggregate with interior
-// padding in front of a member of class type: they store the constant field by field
-// at shifted offsets.
+// The record has no padding: its members are ordered by alignment and their sizes
+// add up to the whole (checked in the constructor). clang 15 and 16 miscompile a
+// consteval-built aggregate with interior padding in front of a member of class
+// type: they store the constant field by field at shifted offsets.
 
 // A slot's kind while parsing: a Trait, KIND_COUNT or KIND_NONE.
 inline constexpr u8 KIND_COUNT = u8(TRAIT_COUNT);  // a width or precision argument
 inline constexpr u8 KIND_NONE = KIND_COUNT + 1;    // an escaped brace: no argument at all
-
-// A literal piece: `len` bytes at offset `at` of the format string.
-struct PieceRef {
-  u16 at = 0;
-  u16 len = 0;
-};
-static_assert(sizeof(PieceRef) == 2 * sizeof(u16));
-
-// The wide options of a placeholder. `width` and `precision` are the count itself or,
-// when their tag says FromArgument, the slot that holds it.
-struct SpecValues {
-  char32_t fill = U' ';
-  u32 width = 0;
-  u32 precision = 0;
-};
-static_assert(sizeof(SpecValues) == sizeof(char32_t) + 2 * sizeof(u32));
-
-// The narrow options of a placeholder: the slot it formats, the alignment, the flags
-// and the two count tags. (Kept a byte each: the run-time half then copies them with
-// no decoding, which lets the compiler fold the whole constant record into stores.)
-struct SpecTags {
-  u8 slot = 0;
-  u8 align = ALIGN_UNKNOWN;
-  u8 flags = 0;
-  u8 width_tag = CountSpec::Unspecified;
-  u8 precision_tag = CountSpec::Unspecified;
-};
-static_assert(sizeof(SpecTags) == 5 * sizeof(u8));
-static_assert(FLAG_DEBUG_UPPER_HEX <= 0xFF, "the flags of a placeholder fit a byte");
+static_assert(TRAIT_COUNT == sizeof(ArgFns::fns) / sizeof(FmtFn), "one function per interface");
 
 // A placeholder's options as the parser collects them.
 struct ParsedSpec {
@@ -119,10 +91,23 @@ struct ParsedSpec {
   u8 align = ALIGN_UNKNOWN;
   u8 width_tag = CountSpec::Unspecified;
   u8 precision_tag = CountSpec::Unspecified;
-
-  constexpr SpecValues values() const { return {fill, width, precision}; }
-  constexpr SpecTags tags() const { return {slot, align, u8(flags), width_tag, precision_tag}; }
 };
+
+// The formatting functions of one argument type: every interface it implements.
+template <class T>
+constexpr ArgFns arg_fns_of() {
+  return {{fn_if<Display, T>(), fn_if<Debug, T>(), fn_if<LowerHex, T>(), fn_if<UpperHex, T>(),
+           fn_if<Octal, T>(), fn_if<Binary, T>(), fn_if<LowerExp, T>(), fn_if<UpperExp, T>(),
+           fn_if<Pointer, T>()},
+          count_fn_if<T>()};
+}
+template <class... Args>
+inline constexpr ArgFns ARG_FNS[sizeof...(Args)] = {arg_fns_of<Args>()...};
+template <class... Args>
+constexpr const ArgFns* arg_fns() {
+  if constexpr (sizeof...(Args) == 0) return nullptr;
+  else return ARG_FNS<Args...>;
+}
 }  // namespace internal
 
 template <class... Args>
@@ -132,15 +117,12 @@ class FormatString {
   // Room for placeholders: each argument used twice, plus four escaped braces.
   static constexpr usize CAPACITY = 2 * ARGS + 4;
   static_assert(CAPACITY <= 0xFF, "a format string takes at most 125 arguments");
-  // The record's bytes besides the spare ones: 40 fixed, 30 per placeholder.
-  static constexpr usize SLOT_ARGS_SPARE = (8 - (40 + 30 * CAPACITY) % 8) % 8;
 
   template <usize N>
   consteval FormatString(const char (&s)[N], std::source_location loc = std::source_location::current())
       : str_(s), location_(panic::Location::from(loc)) {
-    // No padding anywhere (see internal::PieceRef).
-    static_assert(sizeof(FormatString) == sizeof(str_) + sizeof(location_) + sizeof(fns_) + sizeof(values_) +
-                                              sizeof(pieces_) + sizeof(tags_) + sizeof(slot_args_) +
+    // No padding anywhere (see above).
+    static_assert(sizeof(FormatString) == sizeof(str_) + sizeof(location_) + sizeof(capacity_) +
                                               sizeof(npieces_) + sizeof(nspecs_) + sizeof(nslots_) +
                                               sizeof(has_specs_));
     static_assert(sizeof(panic::Location) == sizeof(Str) + 2 * sizeof(u32));
@@ -152,18 +134,18 @@ class FormatString {
 
   constexpr const panic::Location& location() const { return location_; }
 
-  // The parsed form, read by internal::ArgStore; members ordered by alignment.
+  // What the run-time half needs, members ordered by alignment: the literal (read in
+  // place by the engine), the caller's position (for panics), the capacity
+  // `zorv::format` starts with (the literal text, escaped braces counted as the one
+  // brace they print; doubled when arguments follow, none for a leading placeholder
+  // with under 16 bytes of text), and what the parser counted: pieces, placeholders
+  // (escaped braces included), argument slots, and whether any placeholder needs
+  // options or takes its argument out of order.
   const char* str_;
   panic::Location location_;
-  FmtFn fns_[CAPACITY] = {};  // slot i's formatting function (null for a count)
-  internal::SpecValues values_[CAPACITY] = {};  // placeholder i's wide options
-  internal::PieceRef pieces_[CAPACITY + 1] = {};
-  internal::SpecTags tags_[CAPACITY] = {};  // placeholder i's narrow options
-  // Slot i's argument. The spare entries after the slots (zeros) make the record a
-  // multiple of 8 bytes, so that it has no tail padding either.
-  u8 slot_args_[CAPACITY + SLOT_ARGS_SPARE] = {};
+  u32 capacity_ = 0;
   u8 npieces_ = 0;
-  u8 nspecs_ = 0;  // placeholders
+  u8 nspecs_ = 0;
   u8 nslots_ = 0;
   bool has_specs_ = false;
 
@@ -174,14 +156,7 @@ class FormatString {
  private:
   using Tr = Trait;
 
-  // Whether argument `arg` implements interface `t`, and its function for it. Only the
-  // function a placeholder names is instantiated.
-  template <usize... I>
-  static consteval FmtFn fn_of([[maybe_unused]] usize arg, [[maybe_unused]] Tr t, std::index_sequence<I...>) {
-    FmtFn out = nullptr;
-    ((I == arg ? (out = internal::trait_fn<Args>(t)) : nullptr), ...);
-    return out;
-  }
+  // Whether argument `arg` implements interface `t`.
   template <usize... I>
   static consteval bool implements([[maybe_unused]] usize arg, [[maybe_unused]] Tr t, std::index_sequence<I...>) {
     bool out = false;
@@ -209,15 +184,17 @@ class FormatString {
   // arguments are used.
   struct ParseState {
     u8 kinds[CAPACITY] = {};
+    u8 slot_args[CAPACITY] = {};
     bool used[ARGS + 1] = {};
+    usize text_len = 0;  // the literal text's bytes
+    bool first_piece_empty = false;
   };
 
-  consteval u8 slot_for(ParseState& st, FmtFn fn, usize arg, u8 kind) {
+  consteval u8 slot_for(ParseState& st, usize arg, u8 kind) {
     for (usize i = 0; i < nslots_; ++i)
-      if (slot_args_[i] == arg && st.kinds[i] == kind) return u8(i);
+      if (st.slot_args[i] == arg && st.kinds[i] == kind) return u8(i);
     if (nslots_ == CAPACITY) internal::error_format_string_too_many_placeholders_for_its_arguments();
-    fns_[nslots_] = fn;
-    slot_args_[nslots_] = u8(arg);
+    st.slot_args[nslots_] = u8(arg);
     st.kinds[nslots_] = kind;
     return nslots_++;
   }
@@ -225,26 +202,29 @@ class FormatString {
     if (arg >= ARGS) internal::error_format_string_placeholder_without_argument();
     if (!implements(arg, t, std::make_index_sequence<ARGS>())) lacks(t);
     st.used[arg] = true;
-    return slot_for(st, fn_of(arg, t, std::make_index_sequence<ARGS>()), arg, u8(t));
+    return slot_for(st, arg, u8(t));
   }
   consteval u8 count_slot(ParseState& st, usize arg) {
     if (arg >= ARGS) internal::error_format_string_placeholder_without_argument();
     if (!IS_COUNT[arg]) internal::error_format_string_count_argument_is_not_an_integer();
     st.used[arg] = true;
-    return slot_for(st, nullptr, arg, internal::KIND_COUNT);
+    return slot_for(st, arg, internal::KIND_COUNT);
   }
-  consteval void push_piece(usize from, usize to) { pieces_[npieces_++] = {u16(from), u16(to - from)}; }
-  consteval void push_spec(const internal::ParsedSpec& spec) {
+  consteval void push_piece(ParseState& st, usize from, usize to) {
+    if (npieces_ == 0) st.first_piece_empty = from == to;
+    st.text_len += to - from;
+    ++npieces_;
+  }
+  consteval void push_spec(const internal::ParsedSpec&) {
     if (nspecs_ == CAPACITY) internal::error_format_string_too_many_placeholders_for_its_arguments();
-    values_[nspecs_] = spec.values();
-    tags_[nspecs_++] = spec.tags();
+    ++nspecs_;
   }
-  // "{{" or "}}": the piece keeps one brace, and a placeholder that writes nothing
-  // skips the other.
+  // "{{" or "}}": the engine writes the text up to the first brace as one piece and
+  // starts the next piece at the second.
   consteval void push_escape(ParseState& st, usize piece_start, usize brace) {
-    push_piece(piece_start, brace + 1);
+    push_piece(st, piece_start, brace + 1);
     internal::ParsedSpec spec;
-    spec.slot = slot_for(st, &internal::write_nothing, 0, internal::KIND_NONE);
+    spec.slot = slot_for(st, 0, internal::KIND_NONE);
     push_spec(spec);
   }
 
@@ -299,7 +279,7 @@ class FormatString {
         piece_start = i;
         continue;
       }
-      push_piece(piece_start, i);
+      push_piece(st, piece_start, i);
       ++i;  // past '{'
       internal::ParsedSpec spec;
       bool explicit_index = false;
@@ -388,71 +368,36 @@ class FormatString {
       push_spec(spec);
       piece_start = i;
     }
-    if (piece_start < n) push_piece(piece_start, n);
+    if (piece_start < n) push_piece(st, piece_start, n);
     for (usize a = 0; a < ARGS; ++a)
       if (!st.used[a]) internal::error_format_string_argument_never_used();
     // The fast path: placeholder i formats slot i with default options.
     has_specs_ = !(in_order && nslots_ == nspecs_);
+    usize cap = st.text_len;
+    if (ARGS != 0) cap = st.first_piece_empty && st.text_len < 16 ? 0 : 2 * st.text_len;
+    capacity_ = u32(cap);
   }
 };
 
 namespace internal {
-// Storage for up to N values, left uninitialised until written.
-template <class T, usize N>
-struct Uninit {
-  union {
-    T items[N];
-  };
-  Uninit() {}
-};
-
-// The run-time half: the argument record of one call, built on the caller's stack
-// from the parsed format string and the arguments' addresses.
+// The run-time half: the arguments' addresses, on the caller's stack. The record it
+// makes points to them, to the literal and to the static table of the argument types.
 template <class... Args>
 struct ArgStore {
   using FS = FormatString<Args...>;
-  Uninit<Str, FS::CAPACITY + 1> pieces;
-  Uninit<ArgumentSpec, FS::CAPACITY> specs;
-  Uninit<ArgumentV1, FS::CAPACITY> slots;
-  usize counts[FS::CAPACITY];
-  u8 npieces, nspecs, nslots;
-  bool has_specs;
+  const void* argv[FS::ARGS == 0 ? 1 : FS::ARGS];
 
-  [[gnu::always_inline]] ArgStore(const FS& fs, const Args&... args)
-      : npieces(fs.npieces_), nspecs(fs.nspecs_), nslots(fs.nslots_), has_specs(fs.has_specs_) {
-    const void* ptrs[] = {static_cast<const void*>(&args)..., nullptr};
-    // The loops are bounded by the record's counts, not this object's copies: those
-    // are constants the compiler sees, so it unrolls the loops and folds the record.
-    for (usize i = 0; i < fs.npieces_; ++i)
-      new (&pieces.items[i]) Str(fs.str_ + fs.pieces_[i].at, fs.pieces_[i].len);
-    for (usize i = 0; i < fs.nslots_; ++i) {
-      u8 arg = fs.slot_args_[i];
-      if (fs.fns_[i] == nullptr) {  // a count
-        counts[i] = FS::COUNTS[arg](ptrs[arg]);
-        slots.items[i] = {&counts[i], &usize_marker};
-      } else {
-        slots.items[i] = {ptrs[arg], fs.fns_[i]};
-      }
-    }
-    if (fs.has_specs_) {
-      for (usize i = 0; i < fs.nspecs_; ++i) {
-        const SpecValues& v = fs.values_[i];
-        const SpecTags& t = fs.tags_[i];
-        ArgumentSpec& a = *new (&specs.items[i]) ArgumentSpec;
-        a.position = t.slot;
-        a.fill = v.fill;
-        a.align = t.align;
-        a.flags = t.flags;
-        a.width = {CountSpec::Tag(t.width_tag), v.width};
-        a.precision = {CountSpec::Tag(t.precision_tag), v.precision};
-      }
-    }
+  [[gnu::always_inline]] ArgStore(const FS&, const Args&... args) {
+    usize i = 0;
+    ((argv[i++] = static_cast<const void*>(&args)), ...);
+    (void)i;
   }
-  [[gnu::always_inline]] Arguments arguments(const FS&) const {
-    Slice<const Str> p(pieces.items, npieces);
-    Slice<const ArgumentV1> a(slots.items, nslots);
-    if (!has_specs) return Arguments::new_v1(p, a);
-    return Arguments::new_v1_formatted(p, a, Slice<const ArgumentSpec>(specs.items, nspecs));
+  [[gnu::always_inline]] Arguments arguments(const FS& fs) const {
+    return Arguments::compiled(fs.str_, arg_fns<Args...>(), FS::ARGS ? argv : nullptr);
+  }
+  // The same record followed by a newline.
+  [[gnu::always_inline]] Arguments arguments_with_newline(const FS& fs) const {
+    return Arguments::compiled(fs.str_, arg_fns<Args...>(), FS::ARGS ? argv : nullptr, true);
   }
 };
 }  // namespace internal

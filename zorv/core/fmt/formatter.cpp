@@ -43,30 +43,183 @@ Result Write::write_char(char32_t c) {
 
 Result Write::write_fmt(const Arguments& args) { return write(*this, args); }
 
+struct FormatterAccess {
+  // Renders a compiled record: walks the literal, writing each run of text as one
+  // piece and each placeholder through its argument's function. The literal was
+  // accepted by the compile-time parser, so this reader mirrors it without checks.
+  // Placeholders with options are read by `read_options`, out of line, so that the
+  // loop over text and "{}" stays small.
+  static Result write_compiled(Write& sink, const Arguments& args) {
+    const char* const s = args.format();
+    const internal::ArgFns* const fns = args.fns();
+    const void* const* const argv = args.argv();
+    Formatter f(sink);
+    bool dirty = false;  // the formatter holds options from an earlier placeholder
+    usize next_arg = 0;
+    const char* piece = s;
+    const char* p = s;
+    for (;;) {
+      char c = *p;
+      if (c != '{' && c != '}') {
+        if (c == '\0') break;
+        ++p;
+        continue;
+      }
+      if (p != piece) ZORV_TRY(sink.write_str(Str(piece, usize(p - piece))));
+      if (c == '}' || p[1] == '{') {  // "}}" or "{{": the next piece starts at the second brace
+        piece = p + 1;
+        p += 2;
+        continue;
+      }
+      usize arg;
+      u8 trait = 0;
+      if (p[1] == '}' || (p[1] == ':' && p[2] == '?' && p[3] == '}')) {
+        // "{}" or "{:?}": the next argument's Display or Debug with default options.
+        trait = p[1] == '}' ? u8(Trait::Display) : u8(Trait::Debug);
+        p += p[1] == '}' ? 2 : 4;
+        if (dirty) {
+          f.reset();
+          dirty = false;
+        }
+        arg = next_arg++;
+      } else {
+        p = read_options(p + 1, f, fns, argv, next_arg, arg, trait);
+        dirty = true;
+      }
+      piece = p;
+      ZORV_TRY(fns[arg].fns[trait](argv[arg], f));
+    }
+    if (p != piece) ZORV_TRY(sink.write_str(Str(piece, usize(p - piece))));
+    if (args.newline()) return sink.write_str("\n");
+    return Ok();
+  }
+
+  // Reads a placeholder after its '{' into `f`'s options, its argument and its
+  // interface; returns the position after its '}'.
+  [[gnu::noinline]] static const char* read_options(const char* p, Formatter& f, const internal::ArgFns* fns,
+                                                     const void* const* argv, usize& next_arg, usize& arg_out,
+                                                     u8& trait) {
+    usize arg = 0;
+    bool explicit_index = false;
+    if (is_digit(*p)) {
+      arg = number(&p);
+      explicit_index = true;
+    }
+    f.reset();
+    if (*p == ':') {
+      ++p;
+      if (*p != '}') {
+        usize clen = utf8_len(*p);
+        bool whole = true;  // the fill's bytes end before the literal does
+        for (usize k = 1; k < clen; ++k)
+          if (p[k] == '\0') whole = false;
+        if (whole && p[clen] != '\0' && align_of(p[clen]) >= 0) {
+          f.fill_ = decode(p, clen);
+          f.align_ = u8(align_of(p[clen]));
+          p += clen + 1;
+        } else if (align_of(*p) >= 0) {
+          f.align_ = u8(align_of(*p));
+          ++p;
+        }
+      }
+      if (*p == '+') f.flags_ |= FLAG_SIGN_PLUS, ++p;
+      else if (*p == '-') f.flags_ |= FLAG_SIGN_MINUS, ++p;
+      if (*p == '#') f.flags_ |= FLAG_ALTERNATE, ++p;
+      if (*p == '0' && p[1] != '$') f.flags_ |= FLAG_SIGN_AWARE_ZERO_PAD, ++p;
+      if (is_digit(*p)) {
+        usize v = number(&p);
+        if (*p == '$') {
+          ++p;
+          f.width_ = Some(fns[v].count(argv[v]));
+        } else {
+          f.width_ = Some(v);
+        }
+      }
+      if (*p == '.') {
+        ++p;
+        if (*p == '*') {
+          ++p;
+          usize v = next_arg++;
+          f.precision_ = Some(fns[v].count(argv[v]));
+        } else {
+          usize v = number(&p);
+          if (*p == '$') {
+            ++p;
+            f.precision_ = Some(fns[v].count(argv[v]));
+          } else {
+            f.precision_ = Some(v);
+          }
+        }
+      }
+      if (*p != '}') {
+        char t = *p++;
+        if ((t == 'x' || t == 'X') && *p == '?') {
+          ++p;
+          trait = u8(Trait::Debug);
+          f.flags_ |= t == 'x' ? FLAG_DEBUG_LOWER_HEX : FLAG_DEBUG_UPPER_HEX;
+        } else {
+          trait = u8(t == '?'   ? Trait::Debug
+                     : t == 'x' ? Trait::LowerHex
+                     : t == 'X' ? Trait::UpperHex
+                     : t == 'o' ? Trait::Octal
+                     : t == 'b' ? Trait::Binary
+                     : t == 'e' ? Trait::LowerExp
+                     : t == 'E' ? Trait::UpperExp
+                                : Trait::Pointer);
+        }
+      }
+    }
+    arg_out = explicit_index ? arg : next_arg++;
+    return p + 1;  // past '}'
+  }
+
+ private:
+  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+  static usize number(const char** p) {
+    usize v = 0;
+    while (is_digit(**p)) v = v * 10 + usize(*(*p)++ - '0');
+    return v;
+  }
+  static usize utf8_len(char c) {
+    u8 b = u8(c);
+    return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+  }
+  static char32_t decode(const char* s, usize len) {
+    u32 b0 = u8(s[0]);
+    if (len == 1) return b0;
+    u32 v = b0 & (0x7Fu >> len);
+    for (usize k = 1; k < len; ++k) v = (v << 6) | (u8(s[k]) & 0x3F);
+    return v;
+  }
+  static int align_of(char a) { return a == '<' ? 0 : a == '>' ? 1 : a == '^' ? 2 : -1; }
+};
+
 Result write(Write& sink, const Arguments& args) {
+  if (args.is_compiled()) return FormatterAccess::write_compiled(sink, args);
   Formatter f(sink);
   usize idx = 0;
-  Slice<const Str> pieces = args.pieces;
-  if (args.specs == nullptr) {
-    usize n = args.args.len() < pieces.len() ? args.args.len() : pieces.len();
+  Slice<const Str> pieces = args.pieces();
+  Slice<const ArgumentV1> argvs = args.args();
+  if (args.specs() == nullptr) {
+    usize n = argvs.len() < pieces.len() ? argvs.len() : pieces.len();
     for (usize i = 0; i < n; ++i) {
       Str piece = pieces.get_unchecked(i);
       if (!piece.is_empty()) ZORV_TRY(sink.write_str(piece));
-      ZORV_TRY(run(args.args.get_unchecked(i), f));
+      ZORV_TRY(run(argvs.get_unchecked(i), f));
     }
     idx = n;
   } else {
-    usize n = args.specs_len < pieces.len() ? args.specs_len : pieces.len();
+    usize n = args.specs_len() < pieces.len() ? args.specs_len() : pieces.len();
     for (usize i = 0; i < n; ++i) {
       Str piece = pieces.get_unchecked(i);
       if (!piece.is_empty()) ZORV_TRY(sink.write_str(piece));
-      const ArgumentSpec& spec = args.specs[i];
+      const ArgumentSpec& spec = args.specs()[i];
       f.fill_ = spec.fill;
       f.align_ = spec.align;
       f.flags_ = spec.flags;
-      f.width_ = resolve(spec.width, args.args);
-      f.precision_ = resolve(spec.precision, args.args);
-      ZORV_TRY(run(args.args.get_unchecked(spec.position), f));
+      f.width_ = resolve(spec.width, argvs);
+      f.precision_ = resolve(spec.precision, argvs);
+      ZORV_TRY(run(argvs.get_unchecked(spec.position), f));
     }
     idx = n;
   }

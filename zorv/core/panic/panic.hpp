@@ -23,10 +23,78 @@
 
 namespace zorv::panicking {
 
+namespace internal {
+// The formatted panic, out of line (panics are cold): the call site passes the
+// literal, its argument table, the arguments' addresses and its position as
+// scalars, and this builds the record and the location.
+[[noreturn]] ZORV_API void panic_compiled(const char* format, const fmt::internal::ArgFns* fns,
+                                          const void* const* argv, const char* file, usize file_len,
+                                          u64 line_col);
+// A literal message, out of line.
+[[noreturn]] ZORV_API void panic_literal(const char* text, usize len, const char* file, usize file_len,
+                                         u64 line_col);
+
+// A panic message literal as its one piece: the text with escaped braces unescaped,
+// held in static storage by the call site (see ZORV_PANIC) so that the payload
+// can be that text.
+template <usize N>
+struct LiteralText {
+  char text[N] = {};
+  usize len = 0;
+  bool escaped = false;  // the literal had "{{" or "}}"
+  consteval explicit LiteralText(const char (&s)[N]) {
+    for (usize i = 0; i < N && s[i] != '\0'; ++i) {
+      if ((s[i] == '{' || s[i] == '}') && i + 1 < N && s[i + 1] == s[i]) {
+        escaped = true;
+        text[len++] = s[i++];
+      } else {
+        text[len++] = s[i];
+      }
+    }
+  }
+};
+// What a message that is not a literal becomes: nothing to unescape.
+struct NoLiteralText {
+  bool escaped = false;
+};
+template <usize N>
+consteval LiteralText<N> literal_text(const char (&s)[N]) {
+  return LiteralText<N>(s);
+}
+template <class T>
+consteval NoLiteralText literal_text(const T&) {
+  return {};
+}
+struct NoText {
+  consteval NoLiteralText operator()() const { return {}; }
+};
+
+[[gnu::always_inline]] inline u64 line_col(const panic::Location& loc) {
+  return u64(loc.line()) | u64(loc.column()) << 32;
+}
+}  // namespace internal
+
+template <class Text, class... Args>
+[[noreturn, gnu::always_inline]] inline void panic_formatted(Text, fmt::FormatStr<Args...> fs, const Args&... args) {
+  const panic::Location& loc = fs.location();
+  if constexpr (sizeof...(Args) == 0) {
+    if constexpr (Text{}().escaped) {
+      // A literal with escaped braces is still one piece: its unescaped text.
+      static constexpr auto TEXT = Text{}();
+      internal::panic_literal(TEXT.text, TEXT.len, loc.file().data(), loc.file().len(), internal::line_col(loc));
+    } else {
+      internal::panic_compiled(fs.str_, nullptr, nullptr, loc.file().data(), loc.file().len(),
+                               internal::line_col(loc));
+    }
+  } else {
+    fmt::internal::ArgStore<std::remove_cvref_t<Args>...> store(fs, args...);
+    internal::panic_compiled(fs.str_, fmt::internal::arg_fns<std::remove_cvref_t<Args>...>(), store.argv,
+                             loc.file().data(), loc.file().len(), internal::line_col(loc));
+  }
+}
 template <class... Args>
 [[noreturn, gnu::always_inline]] inline void panic_formatted(fmt::FormatStr<Args...> fs, const Args&... args) {
-  fmt::internal::ArgStore<std::remove_cvref_t<Args>...> store(fs, args...);
-  panic_fmt(store.arguments(fs), fs.location());
+  panic_formatted(internal::NoText{}, fs, args...);
 }
 [[noreturn]] inline void panic_formatted(panic::Location loc = panic::Location::caller()) {
   panic("explicit panic", loc);
@@ -73,12 +141,18 @@ template <class... Args>
 
 }  // namespace zorv::panicking
 
-#define ZORV_PANIC(...) ::zorv::panicking::panic_formatted(__VA_ARGS__)
+// The first argument (a literal) is also handed over as a constant, so that a
+// literal message with escaped braces can panic with its unescaped text.
+#define ZORV_PANIC_FIRST_(first, ...) first
+#define ZORV_PANIC(...)                                                                        \
+  ::zorv::panicking::panic_formatted(                                                          \
+      __VA_OPT__([] { return ::zorv::panicking::internal::literal_text(ZORV_PANIC_FIRST_(__VA_ARGS__, )); }, ) \
+          __VA_ARGS__)
 
 #define ZORV_ASSERT(cond, ...)                                                                    \
   do {                                                                                            \
     if (!(cond)) [[unlikely]] {                                                                   \
-      __VA_OPT__(::zorv::panicking::panic_formatted(__VA_ARGS__);)                                \
+      __VA_OPT__(ZORV_PANIC(__VA_ARGS__);)                                                        \
       ::zorv::panicking::panic("assertion failed: " #cond, ::zorv::panic::Location::caller());    \
     }                                                                                             \
   } while (0)

@@ -1,12 +1,18 @@
-// Byte search in a slice, a machine word at a time, without the C library (so the
-// core layer can use it anywhere).
+// Byte search in a slice without the C library (so the core layer can use it
+// anywhere): 32 bytes at a time with AVX2 where the processor has it, 16 with SSE2
+// otherwise, and a machine word at a time where neither may be used.
 //
 //   zorv::slice::memchr::memchr(u8('\n'), bytes)    // first index of the byte, or None
 //   zorv::slice::memchr::memrchr(u8('\n'), bytes)   // last index of the byte, or None
 //
-// Both read each byte of the slice at most once and never outside it: word loads are
-// aligned and lie wholly within the slice.
+// Neither reads outside the slice: every load lies wholly within it.
+//
+// The vector paths are chosen at run time: the level starts at SSE2 (every x86-64
+// processor has it) and the CPU-feature detection of the std layer raises it to AVX2
+// once, when the library is loaded (zorv/std/std_detect/vector_level.cpp).
 #pragma once
+
+#include <atomic>
 
 #include "zorv/core/option.hpp"
 #include "zorv/core/slice/slice.hpp"
@@ -22,6 +28,18 @@ ZORV_API Option<usize> memchr(u8 x, Slice<const u8> text);
 ZORV_API Option<usize> memrchr(u8 x, Slice<const u8> text);
 
 namespace internal {
+// The widest vector instructions the byte searches may use.
+enum class VectorLevel : u8 { Word = 0, Sse2 = 1, Avx2 = 2 };
+extern std::atomic<u8> VECTOR_LEVEL;
+inline VectorLevel vector_level() { return VectorLevel(VECTOR_LEVEL.load(std::memory_order_relaxed)); }
+// Sets the level and returns the previous one. The std layer raises it once; tests
+// lower it to reach the word-at-a-time and SSE2 paths on any processor.
+VectorLevel set_vector_level(VectorLevel level);
+
+// The word-at-a-time searches, whatever the level.
+Option<usize> memchr_word(u8 x, Slice<const u8> text);
+Option<usize> memrchr_word(u8 x, Slice<const u8> text);
+
 inline constexpr u64 LO_U64 = 0x0101010101010101ull;
 inline constexpr u64 HI_U64 = 0x8080808080808080ull;
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "zorv/core/slice/memchr.hpp"
+
 namespace zorv::str {
 
 namespace {
@@ -78,11 +80,12 @@ typedef char Chars32 __attribute__((vector_size(32)));
   return i + plain_ascii_prefix_sse2(p + i, n - i);
 }
 
-// AVX2 when the processor and the kernel support it, asked once (on first use, so
-// no static-initialisation order matters) through the compiler's runtime.
+// AVX2 when the processor and the kernel support it: the vector level of the byte
+// searches, which the library's CPU-feature detection sets once at load time.
 usize plain_ascii_prefix(const u8* p, usize n) {
-  static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-  return avx2 ? plain_ascii_prefix_avx2(p, n) : plain_ascii_prefix_sse2(p, n);
+  if (slice::memchr::internal::vector_level() == slice::memchr::internal::VectorLevel::Avx2)
+    return plain_ascii_prefix_avx2(p, n);
+  return plain_ascii_prefix_sse2(p, n);
 }
 
 }  // namespace

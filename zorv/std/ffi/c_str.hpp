@@ -273,7 +273,9 @@ class ZORV_API IntoStringError {
   CString into_cstring() && { return std::move(inner_); }
   const CString& as_cstring() const { return inner_; }
   str::Utf8Error utf8_error() const { return error_; }
-  const str::Utf8Error& source() const { return error_; }
+  // The `Utf8Error`, as the error interface sees it (`DynError::source`,
+  // `BoxError::source`, `chain`).
+  Option<error::DynError> source() const { return Some(error::DynError(error_)); }
   Str description() const { return "C string contained non-utf8 bytes"; }
   fmt::Result fmt_display(fmt::Formatter& f) const;
   fmt::Result fmt_debug(fmt::Formatter& f) const;

@@ -50,7 +50,7 @@ void print(fmt::FormatStr<Args...> fs, const Args&... args) {
 template <class... Args>
 void println(fmt::FormatStr<Args...> fs, const Args&... args) {
   fmt::internal::ArgStore<std::remove_cvref_t<Args>...> store(fs, args...);
-  io::internal::with_newline(store.arguments(fs), io::_print);
+  io::_print(store.arguments_with_newline(fs));
 }
 inline void println() { print("\n"); }
 
@@ -62,7 +62,7 @@ void eprint(fmt::FormatStr<Args...> fs, const Args&... args) {
 template <class... Args>
 void eprintln(fmt::FormatStr<Args...> fs, const Args&... args) {
   fmt::internal::ArgStore<std::remove_cvref_t<Args>...> store(fs, args...);
-  io::internal::with_newline(store.arguments(fs), io::_eprint);
+  io::_eprint(store.arguments_with_newline(fs));
 }
 inline void eprintln() { eprint("\n"); }
 

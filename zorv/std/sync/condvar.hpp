@@ -14,8 +14,8 @@
 // by then. Waits may wake spuriously; `wait_while` re-checks its condition. Timed
 // waits measure against the monotonic clock. A condition variable is bound to the
 // mutex of its first wait: waiting with another mutex later panics with "attempted
-// to use a condition variable with two mutexes". (A Mutex moved to a new place is a
-// new mutex for this check.)
+// to use a condition variable with two mutexes". (A Mutex moved to a new place keeps
+// its OS mutex, so it is the same mutex for this check.)
 //
 // Debug: "Condvar { .. }".
 #pragma once
@@ -24,6 +24,7 @@
 
 #include "zorv/std/sync/mutex.hpp"
 #include "zorv/std/sys_common/condvar/condvar.hpp"
+#include "zorv/std/time.hpp"
 
 namespace zorv::sync {
 
@@ -74,6 +75,26 @@ class Condvar {
     return poison.wrap(P(std::move(guard), WaitTimeoutResult(!woken)));
   }
 
+  // Waits while `condition(value)` is true (checked first, before any wait), for at
+  // most `dur` in all on the monotonic clock: each wake-up that finds the condition
+  // still true waits again for what is left. The result says whether the time ran
+  // out with the condition still true. A poisoned mutex ends the wait at once, with
+  // the guard and the result inside the `PoisonError`.
+  template <class T, class F>
+  LockResult<std::pair<MutexGuard<T>, WaitTimeoutResult>> wait_timeout_while(MutexGuard<T> guard,
+                                                                             time::Duration dur,
+                                                                             F&& condition) const {
+    using P = std::pair<MutexGuard<T>, WaitTimeoutResult>;
+    const time::Instant start = time::Instant::now();
+    for (;;) {
+      if (!condition(*guard)) return result(P(std::move(guard), WaitTimeoutResult(false)));
+      Option<time::Duration> left = dur.checked_sub(start.elapsed());
+      if (left.is_none()) return result(P(std::move(guard), WaitTimeoutResult(true)));
+      bool woken = inner_.wait_timeout(guard.lock_->inner_, *left);
+      if (guard.lock_->poison_.get()) return result(P(std::move(guard), WaitTimeoutResult(!woken)));
+    }
+  }
+
   void notify_one() const { inner_.notify_one(); }
   void notify_all() const { inner_.notify_all(); }
 
@@ -84,6 +105,12 @@ class Condvar {
   static LockResult<MutexGuard<T>> result(MutexGuard<T>&& guard) {
     const sys_common::poison::Flag& poison = guard.lock_->poison_;
     return poison.wrap(std::move(guard));
+  }
+  template <class T>
+  static LockResult<std::pair<MutexGuard<T>, WaitTimeoutResult>> result(
+      std::pair<MutexGuard<T>, WaitTimeoutResult>&& p) {
+    const sys_common::poison::Flag& poison = p.first.lock_->poison_;
+    return poison.wrap(std::move(p));
   }
   mutable sys_common::condvar::Condvar inner_;
 };

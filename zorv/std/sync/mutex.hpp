@@ -12,10 +12,10 @@
 // it fails with `TryLockError` (WouldBlock or Poisoned). Locking is allowed through a
 // `const Mutex&` (a lock shared by reference or through `Arc`).
 //
-// The OS mutex (`PTHREAD_MUTEX_NORMAL`) lives inside the Mutex, next to the value, so
-// locking costs no extra indirection and no allocation. A Mutex nobody holds may be
-// moved (into an `Arc`, say): the destination gets a fresh OS mutex. It is never
-// copied. It is not re-entrant: locking again from the thread that holds it
+// The OS mutex (`PTHREAD_MUTEX_NORMAL`) lives in a cache-line block of its own that
+// the Mutex owns. A Mutex nobody holds may be moved (into an `Arc`, or as an element
+// of a growing `Vec`): the OS mutex keeps its address, so a `Condvar` used with it
+// stays bound to it. It is never copied. It is not re-entrant: locking again from the thread that holds it
 // deadlocks. A guard released while its thread is panicking (and was not when it
 // locked) poisons the mutex.
 //

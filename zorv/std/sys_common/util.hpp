@@ -37,6 +37,27 @@ class ZORV_API FdWriter final : public fmt::Write {
  private:
   int fd_;
 };
+// A text sink onto a file descriptor that hands each line to the kernel in one
+// write, so that lines written by several threads at once (concurrent panic
+// reports) never cut one another: up to `CAPACITY` bytes of a line are kept on the
+// stack until its '\n' arrives; a longer line goes out in pieces of that size.
+// `flush` (also run by the destructor) writes an unfinished last line. Errors end
+// the formatting; nothing allocates or locks.
+class LineFdWriter final : public fmt::Write {
+ public:
+  static constexpr usize CAPACITY = 1024;  // within PIPE_BUF: one write is never interleaved
+  explicit LineFdWriter(int fd) : fd_(fd) {}
+  LineFdWriter(const LineFdWriter&) = delete;
+  LineFdWriter& operator=(const LineFdWriter&) = delete;
+  ~LineFdWriter() { (void)flush(); }
+  fmt::Result write_str(Str s) override;
+  fmt::Result flush();
+
+ private:
+  int fd_;
+  usize len_ = 0;
+  char buf_[CAPACITY];
+};
 // Writes all of `bytes` to `fd`; false on an error other than EINTR.
 bool write_all_fd(int fd, const void* bytes, usize len);
 }  // namespace zorv::sys::unix_

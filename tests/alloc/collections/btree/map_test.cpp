@@ -594,4 +594,98 @@ TEST_F(BTreeDrop, ValuesStayWithTheirKeysWhileTheTreeIsReshaped) {
   ExpectAllGone();
 }
 
+// A key or value whose destructor may unwind: it panics when its value is
+// `panic_on` (once), after counting itself as destroyed.
+class Unwinding {
+ public:
+  static inline int panic_on = -1;
+  explicit Unwinding(int v) : value_(v) { ++census.live; }
+  Unwinding(Unwinding&& o) noexcept : value_(o.value_) {
+    o.moved_from_ = true;
+    ++census.live;
+  }
+  ~Unwinding() noexcept(false) {
+    if (magic_ != ALIVE) ++census.double_destroyed;
+    magic_ = 0;
+    --census.live;
+    if (moved_from_) return;
+    census.destroyed.push_back(value_);
+    if (value_ == panic_on) {
+      panic_on = -1;
+      ZORV_PANIC("destructor of {} unwinds", value_);
+    }
+  }
+  int value() const { return value_; }
+  friend bool operator==(const Unwinding& a, const Unwinding& b) { return a.value_ == b.value_; }
+  friend auto operator<=>(const Unwinding& a, const Unwinding& b) { return a.value_ <=> b.value_; }
+
+ private:
+  static constexpr unsigned ALIVE = 0x600dcafe;
+  int value_;
+  bool moved_from_ = false;
+  unsigned magic_ = ALIVE;
+};
+using UnwindingMap = zorv::BTreeMap<Unwinding, Unwinding, zorv::collections::btree::DefaultOrd, CountingAlloc>;
+
+// When one destructor unwinds while the map gives up its pairs, every other pair is
+// still destroyed (in ascending order, the value even when its key unwound), every
+// node is freed, and the panic reaches the catcher.
+TEST_F(BTreeDrop, UnwindingDestructorStillDestroysEveryPairAndFreesEveryNode) {
+  enum Way { Clear, Destroy, DropIntoIter, MoveAssign };
+  struct Case {
+    const char* what;
+    Way way;
+    int panic_on;  // keys are 0..n-1, values 1000000 + key
+    int taken;     // pairs taken from an IntoIter before it is dropped
+  } cases[] = {
+      {"clear, a key", Clear, 250, 0},
+      {"clear, a value", Clear, 1000000 + 250, 0},
+      {"clear, the first key", Clear, 0, 0},
+      {"clear, the last value", Clear, 1000000 + 499, 0},
+      {"map destroyed, a key", Destroy, 111, 0},
+      {"map destroyed, a value", Destroy, 1000000 + 400, 0},
+      {"IntoIter dropped part-way, a key", DropIntoIter, 300, 100},
+      {"IntoIter dropped part-way, a value", DropIntoIter, 1000000 + 499, 20},
+      {"map assigned over, a key", MoveAssign, 42, 0},
+  };
+  for (const Case& c : cases) {
+    census = Census{};
+    const int n = 500;
+    Unwinding::panic_on = c.panic_on;
+    auto r = zorv::panic::catch_unwind([&] {
+      UnwindingMap m;
+      for (int k = n; k-- > 0;) m.insert(Unwinding(k), Unwinding(1000000 + k));
+      ASSERT_TRUE(Valid(m));
+      census.destroyed.clear();
+      switch (c.way) {
+        case Clear:
+          m.clear();
+          break;
+        case Destroy:
+          break;
+        case DropIntoIter: {
+          auto it = std::move(m).into_iter();
+          for (int i = 0; i < c.taken; ++i) (void)it.next();
+          break;
+        }
+        case MoveAssign:
+          m = UnwindingMap();
+          break;
+      }
+    });
+    EXPECT_TRUE(r.is_err()) << c.what;
+    EXPECT_EQ(Unwinding::panic_on, -1) << c.what << ": the destructor did not run";
+    std::vector<int> want;
+    for (int k = 0; k < n; ++k) {
+      // A pair taken out (a std::pair) destroys its value first.
+      if (k < c.taken) want.insert(want.end(), {1000000 + k, k});
+      else want.insert(want.end(), {k, 1000000 + k});
+    }
+    EXPECT_EQ(census.destroyed, want) << c.what;
+    EXPECT_EQ(census.live, 0) << c.what;
+    EXPECT_EQ(census.double_destroyed, 0) << c.what;
+    EXPECT_EQ(NodesInUse(), 0u) << c.what;
+    EXPECT_EQ(CountingAlloc::books().bad_frees, 0) << c.what;
+  }
+}
 }  // namespace

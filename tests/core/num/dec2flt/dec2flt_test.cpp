@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -244,4 +245,41 @@ TEST(Dec2flt, BoundIntermediateDigits) {
   EXPECT_EQ(d2f::bound_intermediate_digits(d, 10), 15u);
   EXPECT_EQ(d2f::bound_intermediate_digits(d, 0), 5u);
   EXPECT_EQ(d2f::bound_intermediate_digits(d, -7), 5u + 7u + 17u);
+}
+
+// The inputs on which the exact comparison decides: long mantissas, large values
+// with long fractions, and exact halfway points with hundreds of digits (exactly
+// on, a hair above, a hair below), for doubles of every magnitude.
+TEST(Dec2flt, LongInputsAgreeWithStrtod) {
+  std::mt19937_64 rng(0x1a1f);
+  long failures = 0;
+  for (int i = 0; i < 3000 && failures < 10; ++i) {
+    // A random double's significand m and exponent k (value m * 2^k), subnormals included.
+    const int k = int(rng() % 2098) - 1074 - 52;
+    const u64 m = k == -1074 ? rng() % (u64(1) << 52) : (u64(1) << 52) | (rng() >> 12);
+    const float_cases::Exact value = float_cases::exact_decimal(m, k);
+    const float_cases::Exact mid = float_cases::exact_decimal(2 * m + 1, k - 1);
+    std::string above = mid.digits + "1", below = mid.digits;
+    const size_t last = below.find_last_not_of('0');
+    --below[last];
+    for (size_t j = last + 1; j < below.size(); ++j) below[j] = '9';
+    below += "999999999999999999";
+    std::string frac = std::to_string(10000000000ull + rng() % 900000000000ull) + ".";
+    for (int d = 0; d < 200; ++d) frac += char('0' + rng() % 10);
+    const std::string cases[] = {
+        value.digits + "e" + std::to_string(value.exp10),
+        mid.digits + "e" + std::to_string(mid.exp10),
+        above + "e" + std::to_string(mid.exp10 - 1),
+        below + "e" + std::to_string(mid.exp10 - 18),
+        frac,
+        "0." + value.digits + "e" + std::to_string(value.exp10 + int(value.digits.size())),
+    };
+    for (const std::string& s : cases) {
+      const ::testing::AssertionResult r = agrees(s);
+      if (!r) {
+        ++failures;
+        ADD_FAILURE() << r.message();
+      }
+    }
+  }
 }

@@ -22,10 +22,11 @@
 // comparisons each; iteration steps are amortised O(1). An empty map allocates
 // nothing; the first insertion allocates one leaf. `len()` is O(1).
 //
-// Keys and values must be nothrow move constructible (the tree moves them between
-// nodes). Every stored key and value is destroyed exactly once: by `remove`-like
-// calls handing it back, by `clear`, by an `IntoIter`, or by the map's destructor,
-// which destroys the pairs in ascending key order (key, then value).
+// Keys and values must have noexcept move constructors (the tree moves them between
+// nodes); their destructors may be `noexcept(false)` (below). Every stored key and
+// value is destroyed exactly once: by `remove`-like calls handing it back, by
+// `clear`, by an `IntoIter`, or by the map's destructor, which destroys the pairs in
+// ascending key order (key, then value).
 //
 // Unwinding: the ordering is only called while searching, before the tree is
 // changed, so an ordering that unwinds leaves the map as it was (and arguments taken
@@ -644,10 +645,18 @@ class BTreeMap {
       const K* keys = n.node->keys();
       usize i = 0;
       prefetch_node(n);
-      for (; i < len; ++i) {
-        int c = internal::compare(ord_, key, keys[i]);
-        if (c == 0) return {true, n, i};
-        if (c < 0) break;
+      if constexpr (std::is_integral_v<K> && std::is_same_v<Q, K> && std::is_same_v<Ord, DefaultOrd>) {
+        // Integer keys in their natural order: the edge is the count of smaller keys,
+        // summed over the whole node without a branch that depends on the data (the
+        // early exit of the loop below mispredicts once per node).
+        for (usize j = 0; j < len; ++j) i += usize(keys[j] < key);
+        if (i < len && keys[i] == key) return {true, n, i};
+      } else {
+        for (; i < len; ++i) {
+          int c = internal::compare(ord_, key, keys[i]);
+          if (c == 0) return {true, n, i};
+          if (c < 0) break;
+        }
       }
       if (n.height == 0) return {false, n, i};
       n = n.child(i);

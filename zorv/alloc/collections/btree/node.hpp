@@ -9,8 +9,9 @@
 // This header is the machinery under `BTreeMap` (zorv/alloc/collections/btree/map.hpp);
 // users include that one. Nothing here compares keys: searching lives in the map, so
 // every function below runs without calling user code except the move constructors
-// and destructors of keys and values, which must not unwind (they are required to be
-// noexcept).
+// of keys and values, which must be noexcept, and the destructors of moved-from keys
+// and values, which must not unwind. (The destructors of live pairs may unwind: the
+// map's clear and destruction paths take care of them.)
 #pragma once
 
 #include <cstdint>
@@ -133,10 +134,19 @@ inline void relocate(T* dst, T* src, usize n) {
 // allocator `A` (static `alloc(Layout)` / `dealloc(ptr, Layout)`; `alloc::Global`,
 // the library's entry points, by default); a null block ends the process through
 // `handle_alloc_error`.
+// Whether a T's move constructor itself is noexcept. Unlike
+// `std::is_nothrow_move_constructible`, this does not ask about the destructor, so
+// keys and values whose destructors may unwind (`noexcept(false)`) qualify: the
+// tree only moves them with placement new and destroys moved-from objects, whose
+// destructors must not unwind.
+template <class T>
+inline constexpr bool NOTHROW_MOVE_CONSTRUCT =
+    std::is_constructible_v<T, T&&> && noexcept(::new (static_cast<void*>(nullptr)) T(std::declval<T&&>()));
+
 template <class K, class V, class A = alloc::Global>
 struct Tree {
-  static_assert(std::is_nothrow_move_constructible_v<K>, "map keys must be nothrow move constructible");
-  static_assert(std::is_nothrow_move_constructible_v<V>, "map values must be nothrow move constructible");
+  static_assert(NOTHROW_MOVE_CONSTRUCT<K>, "map keys must have a noexcept move constructor");
+  static_assert(NOTHROW_MOVE_CONSTRUCT<V>, "map values must have a noexcept move constructor");
 
   using Leaf = LeafNode<K, V>;
   using Internal = InternalNode<K, V>;

@@ -46,9 +46,16 @@ class ZORV_API Write {
 // Renders `args` onto `sink`; the first failure stops everything and is returned.
 ZORV_API Result write(Write& sink, const Arguments& args);
 
-class ZORV_API Formatter {
+// The per-call formatting state handed to a formatting function: the options of the
+// placeholder and the sink. A Formatter is itself a sink (writing to it is raw output
+// to the underlying sink, untouched by the options), so it can be passed wherever a
+// `Write` is expected.
+class ZORV_API Formatter final : public Write {
  public:
   explicit Formatter(Write& buf) : buf_(&buf) {}
+  Formatter(const Formatter&) = default;
+  Formatter& operator=(const Formatter&) = default;
+  ~Formatter() = default;
 
   // Writes `s` under precision (keeps at most that many characters) and
   // width/fill/alignment (default left). Widths count Unicode scalar values.
@@ -62,10 +69,10 @@ class ZORV_API Formatter {
   Result write_formatted_parts(const flt2dec::Formatted& formatted);
 
   // Raw output to the sink, untouched by the options.
-  Result write_str(Str s) { return buf_->write_str(s); }
-  Result write_char(char32_t c) { return buf_->write_char(c); }
+  Result write_str(Str s) override { return buf_->write_str(s); }
+  Result write_char(char32_t c) override { return buf_->write_char(c); }
   // Renders `args` onto the sink with a fresh formatter: the options do not apply.
-  Result write_fmt(const Arguments& args) { return write(*buf_, args); }
+  Result write_fmt(const Arguments& args) override { return write(*buf_, args); }
 
   // A formatter with all options of this one, writing to `buf`.
   Formatter wrap_buf(Write& buf) const {
@@ -107,6 +114,7 @@ class ZORV_API Formatter {
 
  private:
   friend Result write(Write& sink, const Arguments& args);
+  friend struct FormatterAccess;
   // Writes `pad` fill characters split around the content by the alignment, the
   // content being written by the caller between `pre` and `post`.
   struct Padding {
@@ -114,6 +122,13 @@ class ZORV_API Formatter {
   };
   Padding padding(usize pad, Alignment default_align) const;
   Result write_fill(usize n);
+  void reset() {
+    flags_ = 0;
+    fill_ = U' ';
+    align_ = ALIGN_UNKNOWN;
+    width_ = None;
+    precision_ = None;
+  }
 
   u32 flags_ = 0;
   char32_t fill_ = U' ';

@@ -114,6 +114,26 @@ class DigitCursor {
     digit = u32(*p_++ - '0');
     return true;
   }
+  // Up to `max` (at most 19) further digits as one number; `got` says how many were
+  // left to read.
+  u64 next_chunk(usize max, usize& got) {
+    u64 v = 0;
+    got = 0;
+    while (got < max) {
+      if (p_ == end_) {
+        if (next_ == next_end_) break;
+        p_ = next_;
+        end_ = next_end_;
+        next_ = next_end_;
+        continue;
+      }
+      const usize n = usize(end_ - p_) < max - got ? usize(end_ - p_) : max - got;
+      for (usize i = 0; i < n; ++i) v = v * 10 + u64(p_[i] - '0');
+      p_ += n;
+      got += n;
+    }
+    return v;
+  }
   bool rest_nonzero() const { return any_nonzero(p_, end_) || any_nonzero(next_, next_end_); }
 
  private:
@@ -204,40 +224,86 @@ template <class F>
   return round_interval<F>(a, 2 + cut, s);
 }
 
+// x -= y * q, where y * q <= x (the digits past `size` are zero in both numbers).
+void sub_mul(Big32x40& x, const Big32x40& y, u64 q) {
+  u128 carry = 0;
+  u64 borrow = 0;
+  for (usize i = 0; i < x.size; ++i) {
+    const u128 prod = u128(y.base[i]) * q + carry;
+    carry = prod >> 32;
+    const u64 diff = u64(x.base[i]) - u64(u32(prod)) - borrow;
+    x.base[i] = u32(diff);
+    borrow = diff >> 63;
+  }
+}
+
+// The 128 bits of x starting at bit `start` (bits past the number are zero).
+u128 bits128(const Big32x40& x, usize start) {
+  const auto digit = [&](usize i) -> u128 { return i < Big32x40::CAPACITY ? x.base[i] : 0; };
+  const usize first = start / 32, off = start % 32;
+  u128 v = digit(first) | digit(first + 1) << 32 | digit(first + 2) << 64 | digit(first + 3) << 96;
+  if (off == 0) return v;
+  return v >> off | digit(first + 4) << (128 - off);
+}
+
+// The quotient floor(x / y), leaving the remainder in x; x / y < 2^63. `y_bits` is
+// y's bit length. The quotient is estimated from the top 64 bits of y (never too
+// large, at most two too small), then corrected.
+u64 div_step(Big32x40& x, const Big32x40& y, usize y_bits) {
+  const usize shift = y_bits > 64 ? y_bits - 64 : 0;
+  const u64 yt = u64(bits128(y, shift));
+  const u128 xt = bits128(x, shift);
+  u64 q = u64(xt / (u128(yt) + (shift ? 1 : 0)));
+  sub_mul(x, y, q);
+  while (x >= y) {
+    x.sub(y);
+    ++q;
+  }
+  return q;
+}
+
 // Compares the decimal 0.d1 d2 ... * 10^point with h = mid * 2^e exactly: the sign of
-// decimal - h. h / 10^point = x / y by `make_ratio`; each step multiplies x by 10
-// and takes the next decimal digit of h as the quotient by y. h is close to the
-// decimal, so x / y is near [0.1, 1) and the first quotient small (below 160 even
-// when the candidate is zero and h is the smallest subnormal's half); comparing the
-// first quotient as a number and the later ones as digits orders the two values.
+// decimal - h. h / 10^point = x / y by `make_ratio`; each step multiplies x by 10^k
+// and takes the next k decimal digits of h as the quotient by y, k up to 19 (as the
+// room left in the big number allows). h is close to the decimal, so x / y is near
+// [0.1, 1) and the first quotient small (below 160 * 10^(k - 1) even when the
+// candidate is zero and h is the smallest subnormal's half); comparing each
+// quotient with the same number of the input's digits as numbers orders the two
+// values, since what follows either is below one unit of the last digit.
 int compare_with_midpoint(const Digits& digits, u64 mid, int e) {
   Big32x40 x = Big32x40::from_u64(mid);
   Big32x40 y = Big32x40::from_small(1);
   algorithm::make_ratio(x, y, i16(-digits.point), i16(-e));
   // For point <= 0 the ratio's denominator is a power of two (make_ratio only
-  // doubles y then), so a digit is read off the bits above it.
+  // doubles y then), so the digits are read off the bits above it.
   const bool pow2 = digits.point <= 0;
-  const usize y_bits = y.bit_length() - 1;
+  const usize y_bits = y.bit_length();
   DigitCursor cursor(digits);
   for (;;) {
     if (x.is_zero()) return cursor.rest_nonzero() ? 1 : 0;
-    u32 d;
-    if (!cursor.next(d)) return -1;
-    x.mul_small(10);
-    u32 digit = 0;
+    // Digits this step may take: x * 10^k must stay below 2^(32 N) with x < 160 y
+    // (10^k needs under 3.33 k bits).
+    const usize used = y_bits + 8;
+    usize k = used < 32 * Big32x40::CAPACITY ? (32 * Big32x40::CAPACITY - used) * 3 / 10 : 1;
+    if (k > 17) k = 17;
+    if (k == 0) k = 1;
+    usize got;
+    const u64 want = cursor.next_chunk(k, got);
+    if (got == 0) return -1;
+    x.mul_small(u32(POW10_U64[got < 9 ? got : 9]));
+    if (got > 9) x.mul_small(u32(POW10_U64[got - 9]));
+    u64 q;
     if (pow2) {
-      digit = u32(num::get_bits(x, y_bits, y_bits + 32));
-      // Clear the bits at and above y_bits (they held the digit).
-      const usize word = y_bits / 32;
-      x.base[word] &= (u32(1) << (y_bits % 32)) - 1;
+      // y = 2^(y_bits - 1): the quotient is the bits from there up; clear them.
+      const usize p2 = y_bits - 1;
+      q = u64(bits128(x, p2));
+      const usize word = p2 / 32;
+      x.base[word] &= (u32(1) << (p2 % 32)) - 1;
       for (usize i = word + 1; i < x.size; ++i) x.base[i] = 0;
     } else {
-      while (x >= y) {
-        x.sub(y);
-        ++digit;
-      }
+      q = div_step(x, y, y_bits);
     }
-    if (d != digit) return d < digit ? -1 : 1;
+    if (want != q) return want < q ? -1 : 1;
   }
 }
 

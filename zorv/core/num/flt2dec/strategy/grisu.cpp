@@ -39,6 +39,23 @@ inline std::pair<u8, u32> max_pow10_for(u32 x) {
   return x < X9 ? std::pair<u8, u32>{8, X8} : std::pair<u8, u32>{9, X9};
 }
 
+// x / 10^k with the remainder in `r`: each case divides by a constant, which the
+// compiler turns into a multiplication and a shift instead of a division.
+inline u32 div_pow10(u32 x, u32 k, u32& r) {
+  switch (k) {
+    case 0: r = 0; return x;
+    case 1: r = x % 10u; return x / 10u;
+    case 2: r = x % 100u; return x / 100u;
+    case 3: r = x % 1000u; return x / 1000u;
+    case 4: r = x % 10000u; return x / 10000u;
+    case 5: r = x % 100000u; return x / 100000u;
+    case 6: r = x % 1000000u; return x / 1000000u;
+    case 7: r = x % 10000000u; return x / 10000000u;
+    case 8: r = x % 100000000u; return x / 100000000u;
+    default: r = x % 1000000000u; return x / 1000000000u;
+  }
+}
+
 }  // namespace
 
 std::pair<i16, Fp> cached_power(i16 alpha, i16 gamma) {
@@ -164,8 +181,8 @@ Option<Digits> format_shortest_opt(const Decoded& d, Slice<u8> buf) {
   u32 ten_kappa = max_ten_kappa;
   u32 remainder = plus1int;
   for (;;) {
-    u32 q = remainder / ten_kappa;
-    u32 r = remainder % ten_kappa;
+    u32 r;
+    u32 q = div_pow10(remainder, u32(max_kappa) - u32(i), r);  // ten_kappa = 10^(max_kappa - i)
     buf[i] = u8('0' + q);
     i += 1;
     u64 plus1rem = (u64(r) << e) + plus1frac;
@@ -223,8 +240,8 @@ Option<Digits> format_exact_opt(const Decoded& d, Slice<u8> buf, i16 limit) {
   u32 ten_kappa = max_ten_kappa;
   u32 remainder = vint;
   for (;;) {
-    u32 q = remainder / ten_kappa;
-    u32 r = remainder % ten_kappa;
+    u32 r;
+    u32 q = div_pow10(remainder, u32(max_kappa) - u32(i), r);  // ten_kappa = 10^(max_kappa - i)
     buf[i] = u8('0' + q);
     i += 1;
     if (i == len) return possibly_round(buf, len, exp, limit, (u64(r) << e) + vfrac, u64(ten_kappa) << e, err << e);

@@ -1,0 +1,13 @@
+// The vector level the core byte searches run at (zorv/core/slice/memchr.hpp), as
+// the CPU-feature detection gives it. The library sets it once when it is loaded.
+#pragma once
+
+#include "zorv/core/slice/memchr.hpp"
+
+namespace zorv::std_detect::internal {
+
+// AVX2 when the processor has it and the operating system saves its registers,
+// else SSE2.
+slice::memchr::internal::VectorLevel detected_vector_level();
+
+}  // namespace zorv::std_detect::internal
