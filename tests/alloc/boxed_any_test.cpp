@@ -4,24 +4,11 @@
 
 #include <utility>
 
+#include "tests/support/dropped.hpp"
 #include "zorv/alloc/boxed_any.hpp"
 
 using namespace zorv;
-
-namespace {
-
-// Counts its destructions.
-
-struct Dropped {
-  int* drops;
-  explicit Dropped(int* d) : drops(d) {}
-  Dropped(Dropped&& o) noexcept : drops(o.drops) { o.drops = nullptr; }
-  ~Dropped() {
-    if (drops) ++*drops;
-  }
-};
-
-}  // namespace
+using zorv_test::Dropped;
 
 TEST(BoxAny, DowncastAndOwnership) {
   int drops = 0;

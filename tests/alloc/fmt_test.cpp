@@ -15,18 +15,10 @@ using namespace zorv;
 using fmt::ArgumentV1;
 using fmt::Arguments;
 using fmt::Formatter;
+using zorv_test::display_arg;
+using zorv_test::failing_fmt;
 using zorv_test::str;
 
-template <class T>
-ArgumentV1 display_arg(const T& v) {
-  return ArgumentV1::new_(&v, &fmt::internal::erased<fmt::Display, T>);
-}
-
-// A formatting function that fails although its sink did not.
-fmt::Result failing_fmt(const void*, Formatter& f) {
-  (void)f.write_str("partial");
-  return Err(fmt::Error{});
-}
 // A formatting function that writes nothing.
 fmt::Result silent_fmt(const void*, Formatter&) { return Ok(); }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/dropped.hpp"
 #include "tests/support/show.hpp"
 #include "zorv/alloc/fmt.hpp"
 #include "zorv/alloc/slice/merge_sort.hpp"
@@ -24,6 +25,7 @@ using panic::catch_unwind;
 using panicking::panic_count::GLOBAL_PANIC_COUNT;
 using zorv_test::debug;
 using zorv_test::display;
+using zorv_test::Dropped;
 
 namespace {
 
@@ -68,15 +70,6 @@ struct CountsFormatting {
   fmt::Result fmt_display(fmt::Formatter& f) const {
     ++*count;
     return f.write_str("counted");
-  }
-};
-
-struct Dropped {
-  int* drops;
-  explicit Dropped(int* d) : drops(d) {}
-  Dropped(Dropped&& o) noexcept : drops(o.drops) { o.drops = nullptr; }
-  ~Dropped() {
-    if (drops) ++*drops;
   }
 };
 

@@ -1,13 +1,11 @@
 #include "zorv/std/backtrace.hpp"
 
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
 
 #include "zorv/alloc/fmt.hpp"
-#include "zorv/core/str/converts.hpp"
 #include "zorv/std/backtrace_rs/print.hpp"
 #include "zorv/std/backtrace_rs/symbolize.hpp"
+#include "zorv/std/sys/unix/os.hpp"
 #include "zorv/std/sys_common/backtrace.hpp"
 
 namespace zorv::backtrace {
@@ -17,14 +15,15 @@ namespace {
 // The capture setting: 0 not read yet, 1 disabled, 2 enabled.
 std::atomic<usize> ENABLED{0};
 
-// The variable's value if it is set and UTF-8.
-Option<Str> utf8_var(const char* name) {
-  // Read without the environment lock, like the panic-backtrace setting.
-  const char* value = ::getenv(name);
-  if (value == nullptr) return None;
-  auto text = str::from_utf8(Slice<const u8>(reinterpret_cast<const u8*>(value), std::strlen(value)));
-  if (text.is_err()) return None;
-  return Some(text.unwrap());
+// Whether the variable asks for captures (its value is not "0"); none when it is not
+// set or not UTF-8. Read under the environment lock, like every environment access
+// of the library.
+Option<bool> capture_asked_by(Str name) {
+  io::Result<Option<ffi::OsString>> var = sys::unix_::os::getenv(ffi::OsStr::from_str(name));
+  if (var.is_err() || var.value().is_none()) return None;
+  const ffi::OsString& value = *var.value();
+  if (value.to_str().is_none()) return None;
+  return Some(value != "0");
 }
 
 bool enabled() {
@@ -37,10 +36,10 @@ bool enabled() {
       break;
   }
   bool on = false;
-  if (Option<Str> lib = utf8_var("ZORV_LIB_BACKTRACE")) {
-    on = *lib != "0";
-  } else if (Option<Str> all = utf8_var("ZORV_BACKTRACE")) {
-    on = *all != "0";
+  if (Option<bool> lib = capture_asked_by("ZORV_LIB_BACKTRACE")) {
+    on = *lib;
+  } else if (Option<bool> all = capture_asked_by("ZORV_BACKTRACE")) {
+    on = *all;
   }
   ENABLED.store(usize(on) + 1, std::memory_order_seq_cst);
   return on;

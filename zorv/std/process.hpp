@@ -46,8 +46,10 @@
 namespace zorv::process {
 
 class ChildStdin;
-class ChildStdout;
-class ChildStderr;
+template <int FD>
+class ChildOutputPipe;
+using ChildStdout = ChildOutputPipe<1>;
+using ChildStderr = ChildOutputPipe<2>;
 
 // What a standard stream of a child is. Debug: Stdio { .. }.
 class ZORV_API Stdio {
@@ -102,12 +104,15 @@ class ZORV_API ChildStdin final : public io::Write {
   sys::unix_::pipe::AnonPipe inner_;
 };
 
-// The parent's end of a child's standard output. Debug: ChildStdout { .. }.
-class ZORV_API ChildStdout final : public io::Read {
+// The parent's end of a child's standard output (`ChildStdout`, FD 1) or standard
+// error (`ChildStderr`, FD 2): reads are one system call each; destroying it closes
+// the pipe. Debug: ChildStdout { .. } or ChildStderr { .. }.
+template <int FD>
+class ZORV_API ChildOutputPipe final : public io::Read {
  public:
-  explicit ChildStdout(sys::unix_::pipe::AnonPipe&& p) : inner_(std::move(p)) {}
-  ChildStdout(ChildStdout&&) noexcept = default;
-  ChildStdout& operator=(ChildStdout&&) noexcept = default;
+  explicit ChildOutputPipe(sys::unix_::pipe::AnonPipe&& p) : inner_(std::move(p)) {}
+  ChildOutputPipe(ChildOutputPipe&&) noexcept = default;
+  ChildOutputPipe& operator=(ChildOutputPipe&&) noexcept = default;
   io::Result<usize> read(Slice<u8> buf) override { return inner_.read(buf); }
   io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override { return inner_.read_vectored(bufs); }
   bool is_read_vectored() const override { return true; }
@@ -115,26 +120,9 @@ class ZORV_API ChildStdout final : public io::Read {
   int as_raw_fd() const { return inner_.fd().raw(); }
   int into_raw_fd() && { return std::move(inner_).into_fd().into_raw(); }
   sys::unix_::pipe::AnonPipe into_inner() && { return std::move(inner_); }
-  fmt::Result fmt_debug(fmt::Formatter& f) const { return f.write_str("ChildStdout { .. }"); }
-
- private:
-  sys::unix_::pipe::AnonPipe inner_;
-};
-
-// The parent's end of a child's standard error. Debug: ChildStderr { .. }.
-class ZORV_API ChildStderr final : public io::Read {
- public:
-  explicit ChildStderr(sys::unix_::pipe::AnonPipe&& p) : inner_(std::move(p)) {}
-  ChildStderr(ChildStderr&&) noexcept = default;
-  ChildStderr& operator=(ChildStderr&&) noexcept = default;
-  io::Result<usize> read(Slice<u8> buf) override { return inner_.read(buf); }
-  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override { return inner_.read_vectored(bufs); }
-  bool is_read_vectored() const override { return true; }
-  io::Initializer initializer() const override { return io::Initializer::nop(); }
-  int as_raw_fd() const { return inner_.fd().raw(); }
-  int into_raw_fd() && { return std::move(inner_).into_fd().into_raw(); }
-  sys::unix_::pipe::AnonPipe into_inner() && { return std::move(inner_); }
-  fmt::Result fmt_debug(fmt::Formatter& f) const { return f.write_str("ChildStderr { .. }"); }
+  fmt::Result fmt_debug(fmt::Formatter& f) const {
+    return f.write_str(FD == 1 ? "ChildStdout { .. }" : "ChildStderr { .. }");
+  }
 
  private:
   sys::unix_::pipe::AnonPipe inner_;
@@ -422,13 +410,11 @@ namespace zorv::io {
 
 // A child's pipes in `io::copy`: pipes, nothing queried (spliced, or a file is sent
 // into the child's standard input with sendfile).
-template <>
-struct CopyRead<process::ChildStdout> : CopyReadFd {
-  static CopyParams properties(process::ChildStdout& p) { return CopyParams{FdMeta::pipe(), Some(p.as_raw_fd())}; }
-};
-template <>
-struct CopyRead<process::ChildStderr> : CopyReadFd {
-  static CopyParams properties(process::ChildStderr& p) { return CopyParams{FdMeta::pipe(), Some(p.as_raw_fd())}; }
+template <int FD>
+struct CopyRead<process::ChildOutputPipe<FD>> : CopyReadFd {
+  static CopyParams properties(process::ChildOutputPipe<FD>& p) {
+    return CopyParams{FdMeta::pipe(), Some(p.as_raw_fd())};
+  }
 };
 template <>
 struct CopyWrite<process::ChildStdin> {

@@ -14,14 +14,13 @@ using namespace zorv;
 using flt2dec::Formatted;
 using flt2dec::Part;
 using fmt::Formatter;
+using zorv_test::CENTER;
 using zorv_test::check_error_paths;
+using zorv_test::LEFT;
 using zorv_test::Options;
+using zorv_test::RIGHT;
 using zorv_test::run;
 using zorv_test::TestSink;
-
-constexpr u8 LEFT = u8(fmt::Alignment::Left);
-constexpr u8 RIGHT = u8(fmt::Alignment::Right);
-constexpr u8 CENTER = u8(fmt::Alignment::Center);
 
 // The text of `p` through `Part::write` into an exactly sized buffer.
 std::string written(const Part& p) {

@@ -17,26 +17,16 @@ using fmt::ArgumentV1;
 using fmt::Arguments;
 using fmt::CountSpec;
 using fmt::Formatter;
+using zorv_test::CENTER;
 using zorv_test::check_error_paths;
+using zorv_test::display_arg;
+using zorv_test::failing_fmt;
+using zorv_test::LEFT;
 using zorv_test::Options;
+using zorv_test::RIGHT;
 using zorv_test::run;
 using zorv_test::str;
 using zorv_test::TestSink;
-
-constexpr u8 LEFT = u8(fmt::Alignment::Left);
-constexpr u8 RIGHT = u8(fmt::Alignment::Right);
-constexpr u8 CENTER = u8(fmt::Alignment::Center);
-
-template <class T>
-ArgumentV1 display_arg(const T& v) {
-  return ArgumentV1::new_(&v, &fmt::internal::erased<fmt::Display, T>);
-}
-
-// A formatting function that fails although its sink did not.
-fmt::Result failing_fmt(const void*, Formatter& f) {
-  (void)f.write_str("partial");
-  return Err(fmt::Error{});
-}
 
 std::string render(const Arguments& a) {
   TestSink sink;

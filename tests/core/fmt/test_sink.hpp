@@ -1,6 +1,7 @@
 // Helpers shared by the formatting tests: a sink that records what it is given and
-// fails on demand, a way to run one formatting operation on a configured
-// formatter, and a literal-to-regex escape for death tests.
+// fails on demand, arguments and formatting functions for hand-built records, a way
+// to run one formatting operation on a configured formatter, and a literal-to-regex
+// escape for death tests.
 #pragma once
 
 #include <functional>
@@ -40,6 +41,24 @@ class TestSink final : public zorv::fmt::Write {
  private:
   long fail_at_;
 };
+
+// The alignments as a formatter stores them (`Options::align`, `set_align`).
+constexpr zorv::u8 LEFT = zorv::u8(zorv::fmt::Alignment::Left);
+constexpr zorv::u8 RIGHT = zorv::u8(zorv::fmt::Alignment::Right);
+constexpr zorv::u8 CENTER = zorv::u8(zorv::fmt::Alignment::Center);
+
+// The Display argument of `v` in a hand-built record.
+template <class T>
+zorv::fmt::ArgumentV1 display_arg(const T& v) {
+  return zorv::fmt::ArgumentV1::new_(&v, &zorv::fmt::internal::erased<zorv::fmt::Display, T>);
+}
+
+// A formatting function that fails although its sink did not (after writing
+// "partial").
+inline zorv::fmt::Result failing_fmt(const void*, Formatter& f) {
+  (void)f.write_str("partial");
+  return zorv::Err(zorv::fmt::Error{});
+}
 
 // Options of a formatter, set before an operation runs.
 struct Options {

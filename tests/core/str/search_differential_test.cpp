@@ -14,17 +14,6 @@
 namespace {
 
 using namespace search_test;
-using zorv::Option;
-using zorv::Slice;
-using zorv::Str;
-using zorv::u32;
-using zorv::u8;
-using zorv::str::pattern::CharPredicateSearcher;
-using zorv::str::pattern::CharSearcher;
-using zorv::str::pattern::CharSliceSearcher;
-using zorv::str::pattern::StrSearcher;
-using zorv::str::pattern::StrSearcherImpl;
-using zorv::str::pattern::TwoWaySearcher;
 
 std::string show(std::string_view s) {
   std::string out;

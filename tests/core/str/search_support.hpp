@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/show.hpp"
 #include "zorv/core/str/str_ops.hpp"
 
 namespace zorv::str::pattern {
@@ -23,9 +24,23 @@ inline void PrintTo(const ByteRange& r, std::ostream* os) { *os << "(" << r.star
 
 namespace search_test {
 
+// The names the search tests use unqualified (`using namespace search_test;`).
+using zorv::Option;
+using zorv::Slice;
+using zorv::Str;
+using zorv::u32;
+using zorv::u8;
 using zorv::usize;
 using zorv::str::pattern::ByteRange;
+using zorv::str::pattern::CharPredicateSearcher;
+using zorv::str::pattern::CharSearcher;
+using zorv::str::pattern::CharSliceSearcher;
+using zorv::str::pattern::MultiCharEqSearcher;
 using zorv::str::pattern::SearchStep;
+using zorv::str::pattern::StrSearcher;
+using zorv::str::pattern::StrSearcherImpl;
+using zorv::str::pattern::TwoWaySearcher;
+using zorv_test::debug;
 
 // The steps a searcher's test expects, written short.
 constexpr SearchStep M(usize a, usize b) { return SearchStep::Match(a, b); }

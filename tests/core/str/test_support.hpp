@@ -3,8 +3,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/support/show.hpp"
+#include "zorv/core/slice/slice.hpp"
 
 namespace text_test {
 
@@ -22,6 +24,10 @@ inline std::string regex_quote(std::string_view literal) {
 inline std::string panic_regex(std::string_view message, std::string_view file) {
   return "panicked at '" + regex_quote(message) + "', [^ ]*" + regex_quote(file) + ":[0-9]+:[0-9]+";
 }
+
+// The bytes of a UTF-8 test case, and a view of them.
+using Bytes = std::vector<zorv::u8>;
+inline zorv::Slice<const zorv::u8> view(const Bytes& b) { return zorv::Slice<const zorv::u8>(b.data(), b.size()); }
 
 // The Display and Debug texts (tests/support/show.hpp).
 using zorv_test::debug;

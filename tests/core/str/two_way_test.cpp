@@ -6,22 +6,11 @@
 #include <vector>
 
 #include "tests/core/str/search_support.hpp"
-#include "tests/support/show.hpp"
 #include "zorv/core/str/str_ops.hpp"
 
 namespace {
 
 using namespace search_test;
-using zorv::Option;
-using zorv::Slice;
-using zorv::Str;
-using zorv::u32;
-using zorv::str::pattern::CharPredicateSearcher;
-using zorv::str::pattern::CharSearcher;
-using zorv::str::pattern::CharSliceSearcher;
-using zorv::str::pattern::MultiCharEqSearcher;
-using zorv::str::pattern::StrSearcher;
-using zorv_test::debug;
 
 TEST(StrSearcher, StepsOfTheCasesThatMatter) {
   struct Case {

@@ -16,11 +16,10 @@
 namespace {
 
 using namespace zorv;
-using Bytes = std::vector<u8>;
+using text_test::Bytes;
 using text_test::debug;
 using text_test::display;
-
-Slice<const u8> view(const Bytes& b) { return Slice<const u8>(b.data(), b.size()); }
+using text_test::view;
 
 TEST(Utf8Validation, DocumentedErrorPositions) {
   struct Case {

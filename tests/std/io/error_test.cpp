@@ -7,45 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/show.hpp"
+#include "tests/std/error_support.hpp"
 #include "zorv/alloc/fmt.hpp"
 #include "zorv/std/io/error.hpp"
 #include "zorv/std/sys/unix/os.hpp"
 
-using zorv::Option;
-using zorv::Str;
-using zorv::String;
-using zorv::error::BoxError;
-using zorv::error::DynError;
-using zorv::io::Error;
-using zorv::io::ErrorKind;
-using zorv_test::debug;
-using zorv_test::display;
+using namespace error_test;
 using zorv_test::str;
 
 extern "C" int __xpg_strerror_r(int errnum, char* buf, size_t buflen);
-
-namespace {
-// A user error with a source, as a program would write one.
-struct Wrapped {
-  Error io;
-  zorv::fmt::Result fmt_display(zorv::fmt::Formatter& f) const { return f.pad("wrapped failure"); }
-  zorv::fmt::Result fmt_debug(zorv::fmt::Formatter& f) const { return f.write_str("Wrapped"); }
-  Option<DynError> source() const { return zorv::Some(DynError(io)); }
-  Str description() const { return "wrapped"; }
-};
-
-// Counts live instances, to see that boxes free what they own exactly once.
-struct Counted {
-  static inline int live = 0;
-  int id;
-  explicit Counted(int i) : id(i) { ++live; }
-  Counted(Counted&& o) noexcept : id(o.id) { ++live; }
-  ~Counted() { --live; }
-  zorv::fmt::Result fmt_display(zorv::fmt::Formatter& f) const { return zorv::write(f, "counted {}", id); }
-  zorv::fmt::Result fmt_debug(zorv::fmt::Formatter& f) const { return f.debug_tuple("Counted").field(id).finish(); }
-};
-}  // namespace
 
 TEST(IoError, IsTwoMachineWords) { static_assert(sizeof(Error) == 2 * sizeof(void*)); }
 

@@ -2,34 +2,17 @@
 // registered while it runs run in further passes.
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
+#include "tests/support/dtor_log.hpp"
 #include "zorv/std/sys_common/thread_local_dtor.hpp"
 
 namespace {
 
-// Events recorded by destructors, which run on threads that are ending.
-std::mutex g_log_mutex;
-std::vector<std::string> g_log;
-void log(std::string e) {
-  std::lock_guard<std::mutex> l(g_log_mutex);
-  g_log.push_back(std::move(e));
-}
-std::vector<std::string> take_log() {
-  std::lock_guard<std::mutex> l(g_log_mutex);
-  return std::exchange(g_log, {});
-}
-
-// Runs `f` on a new thread and waits for the thread to end, its destructors included.
-template <class F>
-void on_thread(F f) {
-  std::thread t(f);
-  t.join();
-}
+using zorv_test::log;
+using zorv_test::on_thread;
+using zorv_test::take_log;
 
 void note(void* p) { log(static_cast<const char*>(p)); }
 void note_and_register(void* p) {

@@ -7,24 +7,10 @@
 #include <vector>
 
 #include "tests/core/num/dec2flt/support.hpp"
-#include "tests/support/show.hpp"
 #include "zorv/core/num/dec2flt/dec2flt.hpp"
 #include "zorv/core/num/dec2flt/parse.hpp"
 
-using zorv::i16;
-using zorv::i64;
-using zorv::Str;
-using zorv::u128;
-using zorv::u32;
-using zorv::u64;
-using zorv::u8;
-using zorv::usize;
-using zorv::num::Big32x40;
-namespace d2f = zorv::num::dec2flt;
-using dec2flt_test::big;
-using dec2flt_test::bytes;
-using dec2flt_test::text;
-using zorv_test::debug;
+using namespace dec2flt_test;
 using d2f::parse::ParseResult;
 
 // The grammar as a table: the text after the sign and what the parser makes of it.

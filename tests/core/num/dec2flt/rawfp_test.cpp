@@ -7,24 +7,9 @@
 #include <vector>
 
 #include "tests/core/num/dec2flt/support.hpp"
-#include "tests/support/show.hpp"
 #include "zorv/core/num/dec2flt/rawfp.hpp"
 
-using zorv::i16;
-using zorv::i64;
-using zorv::Str;
-using zorv::u128;
-using zorv::u32;
-using zorv::u64;
-using zorv::u8;
-using zorv::usize;
-using zorv::num::Big32x40;
-using zorv::num::Fp;
-namespace d2f = zorv::num::dec2flt;
-using dec2flt_test::big;
-using dec2flt_test::bytes;
-using dec2flt_test::text;
-using zorv_test::debug;
+using namespace dec2flt_test;
 
 TEST(Dec2fltRawfp, BigToFpRounding) {
   using d2f::rawfp::big_to_fp;

@@ -30,37 +30,21 @@
 
 namespace zorv::collections::hash::map {
 
-// The hasher of hash tables: SipHash-1-3. Debug: "DefaultHasher(SipHasher13 { .. })".
-class DefaultHasher {
+// The hasher of hash tables: a `SipHasher13` (its `write`, integer writes and
+// `finish`) under its own name. `finish` gives the digest of everything written so
+// far and leaves the hasher unchanged. Debug: "DefaultHasher(SipHasher13 { .. })".
+class DefaultHasher : public zorv::hash::sip::SipHasher13 {
  public:
   // Keys 0 and 0: nothing hashed yet, the state words equal to SipHash's constants.
   // No system call.
   constexpr DefaultHasher() = default;
 
-  void write(const void* data, usize len) { inner_.write(data, len); }
-  void write(Slice<const u8> bytes) { inner_.write(bytes); }
-  void write_u8(u8 v) { inner_.write_u8(v); }
-  void write_u16(u16 v) { inner_.write_u16(v); }
-  void write_u32(u32 v) { inner_.write_u32(v); }
-  void write_u64(u64 v) { inner_.write_u64(v); }
-  void write_u128(u128 v) { inner_.write_u128(v); }
-  void write_usize(usize v) { inner_.write_usize(v); }
-  void write_i8(i8 v) { inner_.write_i8(v); }
-  void write_i16(i16 v) { inner_.write_i16(v); }
-  void write_i32(i32 v) { inner_.write_i32(v); }
-  void write_i64(i64 v) { inner_.write_i64(v); }
-  void write_i128(i128 v) { inner_.write_i128(v); }
-  void write_isize(isize v) { inner_.write_isize(v); }
-  // The digest of everything written so far; the hasher is unchanged.
-  constexpr u64 finish() const { return inner_.finish(); }
-
-  const zorv::hash::sip::SipHasher13& as_sip() const { return inner_; }
-  fmt::Result fmt_debug(fmt::Formatter& f) const { return f.debug_tuple("DefaultHasher").field(inner_).finish(); }
+  const zorv::hash::sip::SipHasher13& as_sip() const { return *this; }
+  fmt::Result fmt_debug(fmt::Formatter& f) const { return f.debug_tuple("DefaultHasher").field(as_sip()).finish(); }
 
  private:
   friend class RandomState;
-  constexpr DefaultHasher(u64 k0, u64 k1) : inner_(k0, k1) {}
-  zorv::hash::sip::SipHasher13 inner_;
+  constexpr DefaultHasher(u64 k0, u64 k1) : SipHasher13(k0, k1) {}
 };
 
 // The keys of one hash table; builds the `DefaultHasher`s that hash its keys.

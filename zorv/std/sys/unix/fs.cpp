@@ -1,6 +1,5 @@
 #include "zorv/std/sys/unix/fs.hpp"
 
-#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -13,6 +12,7 @@
 #include "zorv/core/fmt/builders.hpp"
 #include "zorv/core/num/int_convert.hpp"
 #include "zorv/std/sys/unix/cvt.hpp"
+#include "zorv/std/sys/unix/weak.hpp"
 
 namespace zorv::sys::unix_::fs {
 
@@ -47,16 +47,11 @@ int raw_statx(int dirfd, const char* path, int flags, unsigned mask, struct stat
 
 // The C library's statx when it has one (looked up by name once), else the raw
 // system call.
-std::atomic<StatxFn> STATX_FN{nullptr};
+constinit weak::Weak STATX_SYM("statx");
 
 StatxFn statx_fn() {
-  StatxFn f = STATX_FN.load(std::memory_order_relaxed);
-  if (f == nullptr) [[unlikely]] {
-    void* sym = ::dlsym(RTLD_DEFAULT, "statx");
-    f = sym ? reinterpret_cast<StatxFn>(sym) : &raw_statx;
-    STATX_FN.store(f, std::memory_order_relaxed);
-  }
-  return f;
+  Option<StatxFn> f = STATX_SYM.get_as<StatxFn>();
+  return f ? *f : &raw_statx;
 }
 
 constexpr unsigned STATX_ALL_MASK = 0xfff;

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include "zorv/std/sys/unix/cvt.hpp"
 #include "zorv/std/sys/unix/fd.hpp"
 #include "zorv/std/sys/unix/os.hpp"
+#include "zorv/std/sys/unix/weak.hpp"
 
 namespace zorv::sys::unix_::rand {
 
@@ -28,11 +28,8 @@ using LibcGetrandom = isize (*)(void*, usize, unsigned);
 // a race repeats one failing call.
 std::atomic<bool> GETRANDOM_UNAVAILABLE{false};
 
-// The C library's `getrandom`, looked up by name once: null until looked up, then the
-// function or `NOT_PROVIDED`.
-std::atomic<void*> LIBC_GETRANDOM{nullptr};
-char not_provided_marker;
-void* const NOT_PROVIDED = &not_provided_marker;
+// The C library's `getrandom` (looked up once).
+constinit weak::Weak LIBC_GETRANDOM("getrandom");
 
 // Test seams.
 std::atomic<GetrandomFn> GETRANDOM_OVERRIDE{nullptr};
@@ -45,14 +42,8 @@ isize raw_getrandom(void* buf, usize len, unsigned flags) {
 // One `getrandom` request, through the C library's function when it has one.
 isize getrandom(void* buf, usize len) {
   if (GetrandomFn fn = GETRANDOM_OVERRIDE.load(std::memory_order_relaxed)) return fn(buf, len, GRND_NONBLOCK);
-  void* fn = LIBC_GETRANDOM.load(std::memory_order_acquire);
-  if (fn == nullptr) {
-    fn = ::dlsym(RTLD_DEFAULT, "getrandom");
-    if (fn == nullptr) fn = NOT_PROVIDED;
-    LIBC_GETRANDOM.store(fn, std::memory_order_release);
-  }
-  if (fn == NOT_PROVIDED) return raw_getrandom(buf, len, GRND_NONBLOCK);
-  return reinterpret_cast<LibcGetrandom>(fn)(buf, len, GRND_NONBLOCK);
+  if (Option<LibcGetrandom> f = LIBC_GETRANDOM.get_as<LibcGetrandom>()) return (*f)(buf, len, GRND_NONBLOCK);
+  return raw_getrandom(buf, len, GRND_NONBLOCK);
 }
 
 // Fills `buf` through `getrandom`; false when the file must serve instead.

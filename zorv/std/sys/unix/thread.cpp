@@ -1,10 +1,8 @@
 #include "zorv/std/sys/unix/thread.hpp"
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <ctime>
-#include <dlfcn.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include "zorv/core/panic/panic.hpp"
 #include "zorv/std/sys/unix/os.hpp"
 #include "zorv/std/sys/unix/stack_overflow.hpp"
+#include "zorv/std/sys/unix/weak.hpp"
 
 namespace zorv::sys::unix_::thread {
 
@@ -19,11 +18,8 @@ namespace {
 
 using MinStackFn = usize (*)(const pthread_attr_t*);
 
-// `__pthread_get_minstack`, looked up once: null until looked up, then the function
-// or the `NOT_PROVIDED` marker.
-std::atomic<void*> MIN_STACK_FN{nullptr};
-char not_provided_marker;
-void* const NOT_PROVIDED = &not_provided_marker;
+// The C library's `__pthread_get_minstack` (looked up once).
+constinit weak::Weak MIN_STACK_SYM("__pthread_get_minstack");
 
 void* thread_start(void* main) {
   // The thread's alternate signal stack for the stack-overflow handler, removed
@@ -37,14 +33,8 @@ void* thread_start(void* main) {
 }  // namespace
 
 usize min_stack_size(const pthread_attr_t* attr) {
-  void* fn = MIN_STACK_FN.load(std::memory_order_acquire);
-  if (fn == nullptr) {
-    fn = ::dlsym(RTLD_DEFAULT, "__pthread_get_minstack");
-    if (fn == nullptr) fn = NOT_PROVIDED;
-    MIN_STACK_FN.store(fn, std::memory_order_release);
-  }
-  if (fn == NOT_PROVIDED) return PTHREAD_STACK_MIN_FALLBACK;
-  return reinterpret_cast<MinStackFn>(fn)(attr);
+  if (Option<MinStackFn> f = MIN_STACK_SYM.get_as<MinStackFn>()) return (*f)(attr);
+  return PTHREAD_STACK_MIN_FALLBACK;
 }
 
 Result<Thread, io::Error> Thread::new_(usize stack, BoxFnOnce main) {
