@@ -8,7 +8,8 @@
 //   remove_dir_all: removing a tree of 10^5 files (100 directories of 1000) vs
 //                   std::filesystem::remove_all; the tree is rebuilt untimed
 //   components:     Path::components over 10^6 typical paths vs iterating
-//                   std::filesystem::path (each element's length summed)
+//                   std::filesystem::path (each element's length summed), prebuilt
+//                   and built from the text in the timed loop
 //
 // The input files are made under $TMPDIR (or /tmp) in zorv_fs_bench_* and removed
 // at exit.
@@ -240,6 +241,20 @@ void BM_components_std_filesystem(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_components_std_filesystem)->Unit(benchmark::kMillisecond);
+
+// The same with each path built from its text inside the timed loop: what a program
+// pays that holds paths as strings, since a std::filesystem::path splits itself into
+// its elements when it is built.
+void BM_components_std_filesystem_built(benchmark::State& state) {
+  const std::vector<std::string>& strings = typical_paths();
+  for (auto _ : state) {
+    usize n = 0;
+    for (const std::string& s : strings)
+      for (const std::filesystem::path& e : std::filesystem::path(s)) n += e.native().size();
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_components_std_filesystem_built)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

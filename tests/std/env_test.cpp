@@ -167,6 +167,36 @@ TEST(EnvVars, NotUnicodeKeepsTheBytes) {
   EXPECT_EQ(s(r.error().description()), "environment variable was not valid unicode");
 }
 
+// `var` decides text or not by an ASCII fast check and the full validator behind it:
+// values of every length around the word size, with the non-ASCII byte at either end.
+TEST(EnvVars, VarDecidesUnicodeByTheWholeValue) {
+  const struct {
+    const char* value;
+    bool text;
+  } cases[] = {
+      {"", true},
+      {"/home/user", true},
+      {"abcdefg", true},
+      {"abcdefgh", true},
+      {"abcdefghi", true},
+      {"\xc3\xa9", true},                   // é
+      {"abcdefgh\xc3\xa9", true},
+      {"\xe2\x82\xac long value after it", true},
+      {"\xff", false},
+      {"abcdefghijklmno\xff", false},        // the bad byte in the overlapping last word
+      {"\x80" "abcdefghijklmno", false},
+      {"abcdefg\xc3", false},                // a sequence cut short
+      {"\xed\xa0\x80", false},             // a surrogate
+  };
+  for (const auto& c : cases) {
+    ScopedVar v("ZORV_TEST_SHAPE", c.value);
+    zorv::Result<zorv::String, zorv::env::VarError> r = zorv::env::var("ZORV_TEST_SHAPE");
+    ASSERT_EQ(r.is_ok(), c.text) << c.value;
+    if (c.text) EXPECT_EQ(s(r.value().as_str()), c.value);
+    else EXPECT_EQ(os(*r.error().value()), c.value);
+  }
+}
+
 TEST(EnvVarsDeathTest, FailuresPanicWithTheNameAndTheError) {
   EXPECT_DEATH((void)zorv::env::var_os(zorv::Str("A\0B", 3)),
                "failed to get environment variable `\"A\\\\u\\{0\\}B\"`: data provided contains a nul byte");

@@ -93,6 +93,21 @@ TEST(Components, ParseTheSameFromEitherEnd) {
   }
 }
 
+// The word-at-a-time separator scan against a byte loop: every length up to five
+// words, a '/' at every place or none, among bytes that differ from '/' in one bit
+// only (0xAF is '/' with the high bit set: a careless zero-byte test flags it).
+TEST(Components, SeparatorScanFindsTheFirstSlash) {
+  const u8 fillers[] = {'a', '.', 0xAF, 0x2E, 0x0F, 0x00, 0xFF};
+  for (usize n = 0; n <= 40; ++n)
+    for (u8 fill : fillers)
+      for (usize at = 0; at <= n; ++at) {
+        std::vector<u8> b(n, fill);
+        if (at < n) b[at] = '/';
+        if (at + 3 < n) b[at + 3] = '/';
+        EXPECT_EQ(zorv::path::internal::find_separator(b.data(), n), at) << n << " " << at << " " << int(fill);
+      }
+}
+
 TEST(Components, BothEndsMixNeverYieldTwice) {
   Components c = P("/a/b").components();
   EXPECT_EQ(text(*c.next()), "/");

@@ -2,6 +2,7 @@
 
 #include "zorv/alloc/fmt.hpp"
 #include "zorv/core/panic/panic.hpp"
+#include "zorv/std/io/traits.hpp"
 #include "zorv/std/sys/unix/args.hpp"
 #include "zorv/std/sys/unix/os.hpp"
 
@@ -76,9 +77,11 @@ Option<OsString> _var_os(OsStr key) {
 zorv::Result<String, VarError> _var(OsStr key) {
   Option<OsString> v = _var_os(key);
   if (v.is_none()) return Err(VarError::not_present());
-  zorv::Result<String, OsString> text = std::move(*v).into_string();
-  if (text.is_err()) return Err(VarError::not_unicode(std::move(text.error())));
-  return Ok(std::move(text.value()));
+  // The value's own block becomes the string; the check ORs the bytes a word at a
+  // time and runs the full validator only when a byte is not ASCII.
+  Vec<u8> bytes = std::move(*v).into_vec();
+  if (!io::internal::is_utf8(bytes.data(), bytes.len())) return Err(VarError::not_unicode(OsString::from_vec(std::move(bytes))));
+  return Ok(String::from_utf8_unchecked(std::move(bytes)));
 }
 
 void _set_var(OsStr key, OsStr value) {

@@ -30,6 +30,7 @@
 // the hasher delimits them), never over the raw bytes.
 #pragma once
 
+#include <bit>
 #include <compare>
 #include <cstring>
 
@@ -66,6 +67,32 @@ inline std::strong_ordering compare_bytes(OsStr a, OsStr b) {
   const int c = n == 0 ? 0 : std::memcmp(a.as_bytes().data(), b.as_bytes().data(), n);
   if (c != 0) return c < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
   return a.len() <=> b.len();
+}
+
+// The index of the first '/' in p[0..n), or n. Components end at unpredictable
+// places, and a byte loop pays a mispredicted branch at each end, so this tests
+// eight bytes at a time: a word XOR '/'-in-every-byte has a zero byte where a '/'
+// was, and the lowest byte flagged by the zero-byte test below is exact (a false
+// flag only appears above a true zero byte; x86-64 is little-endian, so the lowest
+// byte comes first). The last partial word is read overlapping the one before (its
+// first bytes are known to hold no '/'); remainders under eight bytes are scanned.
+inline usize find_separator(const u8* p, usize n) {
+  constexpr u64 ONES = 0x0101010101010101u;
+  constexpr u64 HIGHS = 0x8080808080808080u;
+  if (n < 8) {
+    usize i = 0;
+    while (i != n && p[i] != '/') ++i;
+    return i;
+  }
+  for (usize i = 0;; i += 8) {
+    if (i + 8 > n) i = n - 8;
+    u64 w;
+    std::memcpy(&w, p + i, 8);
+    w ^= ONES * '/';
+    const u64 zero = (w - ONES) & ~w & HIGHS;
+    if (zero != 0) return i + usize(std::countr_zero(zero)) / 8;
+    if (i + 8 == n) return n;
+  }
 }
 }  // namespace internal
 
@@ -545,9 +572,8 @@ inline Option<Component> Components::parse_single_component(const u8* p, usize n
 }
 
 inline Components::Split Components::parse_next_component() const {
-  // Components are short: a plain scan beats a call to memchr.
-  usize n = 0;
-  while (n != len_ && ptr_[n] != '/') ++n;
+  // Components are short: an inline scan beats a call to memchr.
+  const usize n = internal::find_separator(ptr_, len_);
   if (n == len_) return Split{len_, parse_single_component(ptr_, len_)};
   return Split{n + 1, parse_single_component(ptr_, n)};
 }

@@ -4,8 +4,14 @@
 
 #include <arpa/inet.h>
 
+#include <array>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <random>
+#include <string_view>
+#include <utility>
 
 #include "tests/std/net/net_test_util.hpp"
 
@@ -47,6 +53,13 @@ TEST(Parser, Ipv4Table) {
       {"", "error"},
       {"a.b.c.d", "error"},
       {"99999999999999999999.0.0.1", "error"},  // overflow is caught, not wrapped
+      {"1.2.3.4294967297", "error"},            // wraps to 1 in 32 bits
+      {"1.2.3.00000000000000000000255", "1.2.3.255"},
+      {"1/2.3.4", "error"},                     // the bytes just outside '0'..'9'
+      {"1.2.3.:", "error"},
+      {"1.2.3.4.", "error"},
+      {".1.2.3.4", "error"},
+      {"1.2.3.0x4", "error"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(reparse<Ipv4Addr>(c.in), c.out) << c.in;
@@ -91,6 +104,39 @@ TEST(Parser, Ipv6Table) {
       {"::1.2.3", "error"},
       {"[::1]", "error"},
       {"", "error"},
+      // Shapes a one-pass reader could get wrong.
+      {"1:2:3:4:5:6:7::", "1:2:3:4:5:6:7:0"},  // "::" as the eighth group, nothing after
+      {"1:2:3:4:5:6::1.2.3.4", "error"},       // no room for two groups after "::"
+      {"1:2:3:4:5::1.2.3.4", "1:2:3:4:5:0:102:304"},
+      {"::1.2.3.4:5", "error"},                // nothing may follow the IPv4 part
+      {"1:2:3:4:5:6:7:8:", "error"},
+      {"1::2:", "error"},
+      {"::1:", "error"},
+      {"::1:2::", "error"},
+      {"1:::2", "error"},
+      {"::00001", "error"},                    // five digits even when the value is small
+      {"::0001", "::1"},
+      {"::255.255.255.255", "::255.255.255.255"},
+      {"::256.1.1.1", "error"},                // not IPv4, and "256" then stops at '.'
+      {"::1234.1.1.1", "error"},
+      {"::12345.1.1.1", "error"},
+      {"::00001.2.3.4", "::1.2.3.4"},          // IPv4 numbers take any number of digits
+      {"::1.2.3.4.5", "error"},
+      {"::1.2.3.", "error"},
+      {"::a.2.3.4", "error"},
+      {"::1a.2.3.4", "error"},
+      {"1.2.3.4:1:2:3:4:5:6", "error"},        // IPv4 first, even as the full 8 groups
+      {"::ffff:1.2.3.4", "::ffff:1.2.3.4"},
+      {"0:0:0:0:0:ffff:1.2.3.4", "::ffff:1.2.3.4"},
+      {"::1.2.3.4", "::1.2.3.4"},
+      {"1:2:3:4:5:6:7:1.2.3.4", "error"},
+      {"1:2:3:4:5:6:7:8.", "error"},
+      {"a::b:c", "a::b:c"},
+      {"abcd:ABCD:Abcd::", "abcd:abcd:abcd::"},
+      {"::G", "error"},
+      {"::/", "error"},                        // the bytes around the digit ranges
+      {"::@", "error"},
+      {"::`", "error"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(reparse<Ipv6Addr>(c.in), c.out) << c.in;
@@ -132,6 +178,137 @@ TEST(Parser, SocketAddressTable) {
   EXPECT_EQ(scoped.scope_id(), 3u);
   EXPECT_EQ(scoped.flowinfo(), 0u);
   EXPECT_EQ(scoped.port(), 80);
+}
+
+namespace {
+// The address grammar read the slow way, as a reference: every group is first tried as
+// an embedded IPv4 address (when decimal digits and a '.' come next), each read
+// rewinds when it fails, and "::" splits the groups into a head and a tail read
+// separately. Returns the address and the bytes consumed.
+struct Reference {
+  std::string_view s;
+  size_t p = 0;
+
+  bool given(char c) {
+    if (p < s.size() && s[p] == c) return ++p, true;
+    return false;
+  }
+  std::optional<uint32_t> number(uint32_t radix, uint32_t max_digits, uint64_t limit) {
+    const size_t start = p;
+    uint64_t v = 0;
+    uint32_t digits = 0;
+    while (p < s.size()) {
+      const char c = s[p];
+      uint32_t d;
+      if (c >= '0' && c <= '9') d = uint32_t(c - '0');
+      else if (radix == 16 && c >= 'a' && c <= 'f') d = uint32_t(c - 'a' + 10);
+      else if (radix == 16 && c >= 'A' && c <= 'F') d = uint32_t(c - 'A' + 10);
+      else break;
+      ++p, ++digits;
+      v = v * radix + d;
+      if (v > limit || (max_digits != 0 && digits > max_digits)) return p = start, std::nullopt;
+    }
+    if (digits == 0) return std::nullopt;
+    return uint32_t(v);
+  }
+  std::optional<uint32_t> ipv4() {
+    const size_t start = p;
+    uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i) {
+      std::optional<uint32_t> n;
+      if (i == 0 || given('.')) n = number(10, 0, 255);
+      if (!n) return p = start, std::nullopt;
+      bits = bits << 8 | *n;
+    }
+    return bits;
+  }
+  bool ipv4_ahead() const {
+    size_t q = p;
+    while (q < s.size() && s[q] >= '0' && s[q] <= '9') ++q;
+    return q != p && q < s.size() && s[q] == '.';
+  }
+  std::pair<size_t, bool> groups(u16* g, size_t limit) {
+    for (size_t i = 0; i < limit; ++i) {
+      const size_t start = p;
+      if (i + 1 < limit) {
+        if ((i == 0 || given(':')) && ipv4_ahead()) {
+          if (std::optional<uint32_t> v4 = ipv4()) {
+            g[i] = u16(*v4 >> 16), g[i + 1] = u16(*v4);
+            return {i + 2, true};
+          }
+        }
+        p = start;
+      }
+      std::optional<uint32_t> n;
+      if (i == 0 || given(':')) n = number(16, 4, 0xffff);
+      if (!n) return p = start, std::pair<size_t, bool>{i, false};
+      g[i] = u16(*n);
+    }
+    return {limit, false};
+  }
+  std::optional<std::array<u16, 8>> ipv6() {
+    const size_t start = p;
+    std::array<u16, 8> head{};
+    const auto [count, v4] = groups(head.data(), 8);
+    if (count == 8) return head;
+    if (v4 || !given(':') || !given(':')) return p = start, std::nullopt;
+    u16 tail[8] = {};
+    const size_t t = groups(tail, 8 - (count + 1)).first;
+    for (size_t i = 0; i < t; ++i) head[8 - t + i] = tail[i];
+    return head;
+  }
+};
+
+// Address-like texts: random runs of the pieces the grammar is made of, and valid
+// addresses with one byte changed, inserted or removed.
+std::string address_like(std::mt19937_64& rng) {
+  static const char* const PIECES[] = {"0", "1", "9", "a", "F", "f0", "12", "255", "256", "1234", "12345",
+                                       "00001", "ffff", "g", ":", ":", "::", ".", ".", "1.2.3.4", "0.0.0.0"};
+  static const char BYTES[] = "0123456789abcdefABCDEFgG:.x/@` ";
+  std::string t;
+  if (rng() % 2 == 0) {
+    const size_t pieces = 1 + rng() % 14;
+    for (size_t i = 0; i < pieces; ++i) t += PIECES[rng() % std::size(PIECES)];
+    return t;
+  }
+  u16 seg[8];
+  for (u16& x : seg) x = rng() % 3 == 0 ? 0 : u16(rng() >> (rng() % 16));
+  t = rng() % 4 == 0 ? show(Ipv4Addr::from_bits(zorv::u32(rng()))) : show(Ipv6Addr::from_segments(seg));
+  const size_t at = t.empty() ? 0 : rng() % (t.size() + 1);
+  const char b = BYTES[rng() % (sizeof BYTES - 1)];
+  switch (rng() % 3) {
+    case 0: t.insert(t.begin() + long(at), b); break;
+    case 1: if (at < t.size()) t[at] = b; break;
+    default: if (at < t.size()) t.erase(at, 1); break;
+  }
+  return t;
+}
+}  // namespace
+
+// The one-pass readers against the reference reading, on whole texts and inside
+// socket addresses (where the address is followed by more text).
+TEST(Parser, AgreesWithReferenceReading) {
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 200000; ++i) {
+    const std::string t = address_like(rng);
+    Reference r6{t};
+    std::optional<std::array<u16, 8>> want6 = r6.ipv6();
+    if (r6.p != t.size()) want6.reset();
+    const std::string got6 = reparse<Ipv6Addr>(t.c_str());
+    const std::array<u16, 8> w = want6.value_or(std::array<u16, 8>{});
+    ASSERT_EQ(got6, want6 ? show(Ipv6Addr(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7])) : std::string("error"))
+        << t;
+    ASSERT_EQ(reparse<SocketAddrV6>(("[" + t + "%7]:9").c_str()) != "error", want6.has_value()) << t;
+
+    Reference r4{t};
+    std::optional<uint32_t> want4 = r4.ipv4();
+    if (r4.p != t.size()) want4.reset();
+    ASSERT_EQ(reparse<Ipv4Addr>(t.c_str()), want4 ? show(Ipv4Addr::from_bits(*want4)) : std::string("error")) << t;
+    ASSERT_EQ(reparse<SocketAddrV4>((t + ":9").c_str()) != "error", want4.has_value()) << t;
+    // IpAddr takes an IPv4 address when one starts the text, and IPv6 only otherwise.
+    const bool v4_prefix = Reference{t}.ipv4().has_value();
+    ASSERT_EQ(reparse<IpAddr>(t.c_str()) != "error", v4_prefix ? want4.has_value() : want6.has_value()) << t;
+  }
 }
 
 TEST(Parser, ErrorValue) {

@@ -3,84 +3,143 @@
 namespace zorv::net {
 namespace parser {
 
-Option<u32> Parser::read_number(u32 radix, u32 max_digits, u32 bits) {
-  const u8* start = p_;
-  const u64 limit = (u64(1) << bits) - 1;
-  u64 v = 0;
-  u32 digits = 0;
-  while (p_ != end_) {
-    const u8 c = *p_;
-    u32 d;
-    if (c >= '0' && c <= '9') d = u32(c - '0');
-    else if (radix == 16 && c >= 'a' && c <= 'f') d = u32(c - 'a' + 10);
-    else if (radix == 16 && c >= 'A' && c <= 'F') d = u32(c - 'A' + 10);
-    else break;
-    ++p_;
-    ++digits;
-    v = v * radix + d;
-    if (v > limit || (max_digits != 0 && digits > max_digits)) {
-      p_ = start;
-      return None;
-    }
+namespace {
+bool is_digit(u8 c) { return unsigned(c - '0') < 10; }
+
+// The value of each byte as a hexadecimal digit (either case), 16 for the others: a
+// table, since the digit loop runs for every byte of an IPv6 text.
+struct HexTable {
+  u8 value[256];
+  constexpr HexTable() : value() {
+    for (int c = 0; c < 256; ++c) value[c] = 16;
+    for (int c = '0'; c <= '9'; ++c) value[c] = u8(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) value[c] = value[c - 'a' + 'A'] = u8(c - 'a' + 10);
   }
-  if (digits == 0) return None;
+};
+constexpr HexTable HEX;
+u32 hex_value(u8 c) { return HEX.value[c]; }
+
+// A dotted quad starting at `q`: four decimal numbers of any length, each at most
+// 255, between three dots. Returns where it ends, or null when none starts at `q`.
+const u8* read_dotted_quad(const u8* q, const u8* end, u32& bits) {
+  u32 v = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (i != 0) {
+      if (q == end || *q != '.') return nullptr;
+      ++q;
+    }
+    if (q == end || !is_digit(*q)) return nullptr;
+    u32 n = 0;
+    do {
+      n = n * 10 + u32(*q - '0');
+      if (n > 255) return nullptr;
+      ++q;
+    } while (q != end && is_digit(*q));
+    v = v << 8 | n;
+  }
+  bits = v;
+  return q;
+}
+
+// What one position of an IPv6 address holds: nothing (count 0), a group of 1 to 4
+// hexadecimal digits (count 1) or, when `ipv4_fits`, an IPv4 address (count 2, its
+// bits in `value`). A run of decimal digits followed by '.' is first read as an IPv4
+// address; when that fails it is still a group if it is short enough (the '.' then
+// ends the address and the caller's check of what follows refuses it).
+struct Piece {
+  const u8* end;
+  u32 value;
+  u32 count;
+};
+Piece read_piece(const u8* q, const u8* end, bool ipv4_fits) {
+  const u8* r = q;
+  u32 v = 0;
+  bool decimal = true;
+  for (; r != end; ++r) {
+    const u32 d = hex_value(*r);
+    if (d == 16) break;
+    decimal = decimal && d < 10;
+    v = v << 4 | d;  // only the last four digits matter: five or more are refused
+  }
+  const usize len = usize(r - q);
+  if (ipv4_fits && len != 0 && decimal && r != end && *r == '.') {
+    u32 bits;
+    if (const u8* e = read_dotted_quad(q, end, bits)) return {e, bits, 2};
+  }
+  if (len >= 1 && len <= 4) return {r, v, 1};
+  return {q, 0, 0};
+}
+}  // namespace
+
+Option<u32> Parser::read_decimal(u32 bits) {
+  const u64 limit = (u64(1) << bits) - 1;
+  const u8* q = p_;
+  u64 v = 0;
+  for (; q != end_ && is_digit(*q); ++q) {
+    v = v * 10 + u32(*q - '0');
+    if (v > limit) return None;
+  }
+  if (q == p_) return None;
+  p_ = q;
   return Some(u32(v));
 }
 
 Option<Ipv4Addr> Parser::read_ipv4_addr() {
-  const u8* start = p_;
-  u8 o[4];
-  for (usize i = 0; i < 4; ++i) {
-    Option<u32> n;
-    if (i == 0 || read_given_char('.')) n = read_number(10, 0, 8);
-    if (n.is_none()) {
-      p_ = start;
-      return None;
-    }
-    o[i] = u8(*n);
-  }
-  return Some(Ipv4Addr(o[0], o[1], o[2], o[3]));
+  u32 bits;
+  const u8* e = read_dotted_quad(p_, end_, bits);
+  if (e == nullptr) return None;
+  p_ = e;
+  return Some(Ipv4Addr::from_bits(bits));
 }
 
-Parser::Groups Parser::read_groups(u16* groups, usize limit) {
-  for (usize i = 0; i < limit; ++i) {
-    const u8* start = p_;
-    if (i + 1 < limit) {
-      if ((i == 0 || read_given_char(':')) && ipv4_ahead()) {
-        if (Option<Ipv4Addr> v4 = read_ipv4_addr()) {
-          const u32 bits = v4->to_bits();
-          groups[i] = u16(bits >> 16);
-          groups[i + 1] = u16(bits);
-          return {i + 2, true};
-        }
-      }
-      p_ = start;
-    }
-    Option<u32> n;
-    if (i == 0 || read_given_char(':')) n = read_number(16, 4, 16);
-    if (n.is_none()) {
-      p_ = start;
-      return {i, false};
-    }
-    groups[i] = u16(*n);
-  }
-  return {limit, false};
-}
-
+// One pass from left to right. Groups are kept in the order read; `head` of them came
+// before the "::", whose zeros are put in when the address is complete. Positions
+// are separated by ':' except the first one and the one right after "::". A
+// position that holds nothing leaves its ':' unread: that is where a "::" may
+// start, or where the address ends when the "::" was already seen. "::" stands for at
+// least one zero group, so it takes one of the eight places; an embedded IPv4
+// address takes two and may only end the address.
 Option<Ipv6Addr> Parser::read_ipv6_addr() {
-  const u8* start = p_;
-  u16 head[8] = {};
-  const Groups h = read_groups(head, 8);
-  if (h.count == 8) return Some(Ipv6Addr::from_segments(head));
-  // An embedded IPv4 address may only end the address.
-  if (h.ipv4 || !read_given_char(':') || !read_given_char(':')) {
-    p_ = start;
-    return None;
+  u16 g[8];
+  usize n = 0;
+  usize head = 0;
+  bool elided = false;
+  bool first = true;
+  const u8* q = p_;
+  for (;;) {
+    const usize room = 8 - n - (elided ? 1 : 0);
+    if (room == 0) break;
+    const u8* before = q;
+    Piece piece{q, 0, 0};
+    if (first || (q != end_ && *q == ':')) piece = read_piece(first ? q : q + 1, end_, room >= 2);
+    if (piece.count == 2) {
+      g[n] = u16(piece.value >> 16);
+      g[n + 1] = u16(piece.value);
+      n += 2;
+      q = piece.end;
+      if (!elided && n != 8) return None;
+      break;
+    }
+    if (piece.count == 1) {
+      g[n++] = u16(piece.value);
+      q = piece.end;
+      first = false;
+      continue;
+    }
+    q = before;
+    if (elided) break;
+    if (end_ - q < 2 || q[0] != ':' || q[1] != ':') return None;
+    q += 2;
+    head = n;
+    elided = true;
+    first = true;
   }
-  u16 tail[8] = {};
-  const Groups t = read_groups(tail, 8 - (h.count + 1));
-  for (usize i = 0; i < t.count; ++i) head[8 - t.count + i] = tail[i];
-  return Some(Ipv6Addr::from_segments(head));
+  u16 s[8] = {};
+  const usize tail = elided ? n - head : 0;
+  for (usize i = 0; i < n - tail; ++i) s[i] = g[i];
+  for (usize i = 0; i < tail; ++i) s[8 - tail + i] = g[head + i];
+  p_ = q;
+  return Some(Ipv6Addr::from_segments(s));
 }
 
 Option<IpAddr> Parser::read_ip_addr() {
@@ -92,7 +151,7 @@ Option<IpAddr> Parser::read_ip_addr() {
 Option<u16> Parser::read_port() {
   const u8* start = p_;
   if (read_given_char(':'))
-    if (Option<u32> n = read_number(10, 0, 16)) return Some(u16(*n));
+    if (Option<u32> n = read_decimal(16)) return Some(u16(*n));
   p_ = start;
   return None;
 }
@@ -100,7 +159,7 @@ Option<u16> Parser::read_port() {
 Option<u32> Parser::read_scope_id() {
   const u8* start = p_;
   if (read_given_char('%'))
-    if (Option<u32> n = read_number(10, 0, 32)) return Some(*n);
+    if (Option<u32> n = read_decimal(32)) return Some(*n);
   p_ = start;
   return None;
 }

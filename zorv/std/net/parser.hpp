@@ -59,23 +59,9 @@ class ZORV_API Parser {
     }
     return false;
   }
-  // Whether decimal digits and a '.' come next: only then can an IPv4 address start
-  // here (a cheap test that spares most IPv6 groups a failed IPv4 read).
-  bool ipv4_ahead() const {
-    const u8* q = p_;
-    while (q != end_ && *q >= '0' && *q <= '9') ++q;
-    return q != p_ && q != end_ && *q == '.';
-  }
-  // Digits of `radix` into a value below 2^bits, at most `max_digits` of them when
-  // that is not 0; none on overflow, too many digits or no digit.
-  Option<u32> read_number(u32 radix, u32 max_digits, u32 bits);
-  // Groups of an IPv6 address into `groups` (at most `limit`); returns how many were
-  // read and whether the last two came from an embedded IPv4 address.
-  struct Groups {
-    usize count;
-    bool ipv4;
-  };
-  Groups read_groups(u16* groups, usize limit);
+  // Decimal digits (any number of them) into a value below 2^bits; none on overflow
+  // or when no digit comes next.
+  Option<u32> read_decimal(u32 bits);
 
   const u8* p_;
   const u8* end_;

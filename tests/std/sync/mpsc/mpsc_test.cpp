@@ -134,11 +134,13 @@ TYPED_TEST(Channels, ManyProducersLoseAndDuplicateNothing) {
 TYPED_TEST(Channels, ParkedReceiverWakesForASendOrTheLastSendersExit) {
   for (bool send : {true, false}) {
     auto [tx, rx] = TypeParam::template make<int>();
+    // Timed from before the other thread starts: on a loaded machine it may have
+    // slept and sent before this thread runs again.
+    Instant start = Instant::now();
     std::thread other([send, tx = std::move(tx)] {
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
       if (send) tx.send(7).unwrap();
     });
-    Instant start = Instant::now();
     auto r = rx.recv();
     EXPECT_GE(start.elapsed(), Duration::from_millis(25));
     EXPECT_EQ(r.is_ok(), send);

@@ -52,23 +52,11 @@ char** set_environ(char** env) {
 io::Result<Option<OsString>> getenv(OsStr name) {
   return fs::run_with_cstr(name.as_bytes(), [](CStr k) -> io::Result<Option<OsString>> {
     // The value's bytes are only valid while no one can change the environment, so
-    // they are measured under the lock and copied after a single allocation.
-    Vec<u8> out;
-    bool present = false;
-    {
-      EnvLockGuard guard = env_lock();
-      if (const char* v = ::getenv(k.as_ptr())) {
-        present = true;
-        const usize n = std::strlen(v);
-        if (n != 0) {
-          out.reserve_exact(n);
-          std::memcpy(out.data(), v, n);
-          out.set_len(n);
-        }
-      }
-    }
-    if (!present) return Ok(Option<OsString>(None));
-    return Ok(Some(OsString::from_vec(std::move(out))));
+    // they are copied (one allocation of their exact size) before the lock goes.
+    EnvLockGuard guard = env_lock();
+    const char* v = ::getenv(k.as_ptr());
+    if (v == nullptr) return Ok(Option<OsString>(None));
+    return Ok(Some(copy_c_bytes(v)));
   });
 }
 
