@@ -2,6 +2,9 @@
 // std::map, with the tree's invariants checked along the way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
@@ -243,6 +246,114 @@ TEST(BTreeRandomStrings, AgreeWithStdMap) {
     ASSERT_EQ(std::string_view(k), it->first);
     ASSERT_EQ(v, it->second);
     ++it;
+  }
+}
+
+// Integer keys in their natural order are searched with direct integer comparisons
+// (`get`, `insert`, `remove`, `entry`, range bounds); any other ordering goes through
+// the general three-way comparison. The same operations on both must give the same
+// results and, since both stop at the same slot, trees of exactly the same shape.
+struct ThreeWay {
+  template <class T>
+  auto operator()(const T& a, const T& b) const {
+    return a <=> b;
+  }
+};
+
+// Whether two trees hold the same pairs in the same nodes.
+template <class K, class V>
+::testing::AssertionResult SameShape(zorv::collections::btree::node::NodeRef<K, V> a,
+                                     zorv::collections::btree::node::NodeRef<K, V> b) {
+  if (a.height != b.height || a.len() != b.len()) return ::testing::AssertionFailure() << "node sizes differ";
+  for (usize i = 0; i < a.len(); ++i) {
+    if (a.key(i) != b.key(i) || a.val(i) != b.val(i)) return ::testing::AssertionFailure() << "pairs differ";
+  }
+  if (a.height > 0) {
+    for (usize i = 0; i <= a.len(); ++i) {
+      if (auto r = SameShape(a.child(i), b.child(i)); !r) return r;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+template <class K>
+class BTreeIntegerSearch : public testing::Test {};
+using IntegerKeys = testing::Types<u64, std::int64_t, std::int32_t, std::uint8_t, std::int16_t>;
+TYPED_TEST_SUITE(BTreeIntegerSearch, IntegerKeys);
+
+TYPED_TEST(BTreeIntegerSearch, AgreesWithTheGeneralComparisonStepByStep) {
+  using K = TypeParam;
+  using Lim = std::numeric_limits<K>;
+  std::mt19937_64 rng(sizeof(K) * 7 + Lim::is_signed);
+  zorv::BTreeMap<K, u64> fast;
+  zorv::BTreeMap<K, u64, ThreeWay> general;
+  // Keys drawn from a few hundred values, the extremes of the type included, so that
+  // lookups hit and miss at every slot and the trees keep splitting and merging.
+  auto key = [&]() -> K {
+    switch (rng() % 8) {
+      case 0: return Lim::min();
+      case 1: return Lim::max();
+      default: return K(std::int64_t(rng() % 400) - (Lim::is_signed ? 200 : 0));
+    }
+  };
+  for (int step = 0; step < 60000; ++step) {
+    K k = key();
+    u64 v = rng();
+    bool growing = (step / 15000) % 2 == 0;
+    switch (rng() % 6) {
+      case 0:
+      case 1:
+        if (growing) {
+          ASSERT_EQ(fast.insert(k, v), general.insert(k, v)) << "insert at step " << step;
+          break;
+        }
+        [[fallthrough]];
+      case 2:
+        ASSERT_EQ(fast.remove(k), general.remove(k)) << "remove at step " << step;
+        break;
+      case 3: {
+        const u64* a = fast.get(k);
+        const u64* b = general.get(k);
+        ASSERT_EQ(a == nullptr, b == nullptr) << "get at step " << step;
+        if (a != nullptr) {
+          ASSERT_EQ(*a, *b);
+        }
+        break;
+      }
+      case 4: {
+        auto a = fast.entry(k);
+        auto b = general.entry(k);
+        ASSERT_EQ(a.is_occupied(), b.is_occupied()) << "entry at step " << step;
+        if (a.is_vacant()) {
+          a.vacant()->insert(v);
+          b.vacant()->insert(v);
+        }
+        break;
+      }
+      case 5: {
+        K hi = key();
+        K lo = std::min(k, hi);
+        hi = std::max(k, hi);
+        bool incl = v & 1;
+        auto a = incl ? fast.range(Included(lo), Excluded(hi)) : fast.range(Excluded(lo), Included(hi));
+        auto b = incl ? general.range(Included(lo), Excluded(hi)) : general.range(Excluded(lo), Included(hi));
+        for (int n = 0; n < 12; ++n) {
+          auto x = (v & 2) ? a.next() : a.next_back();
+          auto y = (v & 2) ? b.next() : b.next_back();
+          ASSERT_EQ(x.is_some(), y.is_some()) << "range at step " << step;
+          if (!x) break;
+          ASSERT_EQ(x->first, y->first);
+        }
+        break;
+      }
+    }
+    if (step % 500 == 0) {
+      ASSERT_EQ(fast.len(), general.len());
+      if (fast.len() > 0) {
+        ASSERT_TRUE(SameShape(fast.root_node(), general.root_node())) << "at step " << step;
+      }
+      ASSERT_TRUE(Valid(fast));
+    }
   }
 }
 

@@ -635,41 +635,64 @@ class BTreeMap {
     usize idx;
   };
 
-  // `search_tree`: descend from the root comparing `key` linearly with each node's
-  // keys. Found: the pair's node and index; otherwise the leaf edge where it goes.
+  // Whether lookups by `Q` compare integers directly: integer keys in their natural
+  // order, looked up by the key type itself.
   template <class Q>
-  Found search_tree(const Q& key) const {
-    Ref n = root_;
-    for (;;) {
-      usize len = n.len();
-      const K* keys = n.node->keys();
-      usize i = 0;
-      prefetch_node(n);
-      if constexpr (std::is_integral_v<K> && std::is_same_v<Q, K> && std::is_same_v<Ord, DefaultOrd>) {
-        // Integer keys in their natural order: the edge is the count of smaller keys,
-        // summed over the whole node without a branch that depends on the data (the
-        // early exit of the loop below mispredicts once per node).
-        for (usize j = 0; j < len; ++j) i += usize(keys[j] < key);
-        if (i < len && keys[i] == key) return {true, n, i};
-      } else {
-        for (; i < len; ++i) {
-          int c = internal::compare(ord_, key, keys[i]);
-          if (c == 0) return {true, n, i};
-          if (c < 0) break;
-        }
+  static constexpr bool INTEGER_SEARCH =
+      std::is_integral_v<K> && std::is_same_v<Q, K> && std::is_same_v<Ord, DefaultOrd>;
+
+  // Where the linear search of one node stops: at the first key not less than `key`
+  // (`len` when there is none), and whether that key equals it.
+  struct NodeHit {
+    bool found;
+    usize idx;
+  };
+  template <class Q>
+  NodeHit search_node(const Leaf* n, const Q& key) const {
+    usize len = n->len;
+    const K* keys = n->keys();
+    usize i = 0;
+    if constexpr (INTEGER_SEARCH<Q>) {
+      // One comparison per key passed over, the equality tested once where the scan
+      // stops. The scan keeps its early exit: a count of the smaller keys without
+      // branches measured slower, as its longer instruction stream leaves the
+      // processor less room to run ahead into the next lookup and its cache misses.
+      while (i < len && keys[i] < key) ++i;
+      return {i < len && keys[i] == key, i};
+    } else {
+      for (; i < len; ++i) {
+        int c = internal::compare(ord_, key, keys[i]);
+        if (c == 0) return {true, i};
+        if (c < 0) break;
       }
-      if (n.height == 0) return {false, n, i};
-      n = n.child(i);
+      return {false, i};
     }
   }
-  // Starts loading the cache lines a search of `n` reads (the end of the keys and,
-  // below the leaves, the child edges) so that their misses overlap.
-  static void prefetch_node(Ref n) {
-    __builtin_prefetch(n.node->keys() + (CAPACITY - 1));
-    if (n.height > 0) {
-      __builtin_prefetch(&n.as_internal()->edges[0]);
-      __builtin_prefetch(&n.as_internal()->edges[2 * B - 1]);
+
+  // `search_tree`: descend from the root searching each node linearly. Found: the
+  // pair's node and index; otherwise the leaf edge where it goes. The height is
+  // known, so the loop over the internal levels has no leaf test.
+  template <class Q>
+  Found search_tree(const Q& key) const {
+    Leaf* n = root_.node;
+    for (usize h = root_.height; h > 0; --h) {
+      // Start loading every line the search may read while the first keys arrive:
+      // the end of the keys, and the edges (up to three lines), whose slot is known
+      // only once the scan stops.
+      Leaf* const* edges = Tree::as_internal(n)->edges;
+      __builtin_prefetch(n->keys() + (CAPACITY - 1));
+      __builtin_prefetch(edges);
+      __builtin_prefetch(edges + B);
+      __builtin_prefetch(edges + (2 * B - 1));
+      NodeHit s = search_node(n, key);
+      if (s.found) return {true, {n, h}, s.idx};
+      n = edges[s.idx];
     }
+    // In the leaf, the values in place of the edges.
+    __builtin_prefetch(n->vals());
+    __builtin_prefetch(n->vals() + (CAPACITY - 1));
+    NodeHit s = search_node(n, key);
+    return {s.found, {n, 0}, s.idx};
   }
 
   template <class Q>
@@ -747,20 +770,14 @@ class BTreeMap {
   EdgeHandle lower_edge(const Q& q, bool strict) const {
     Ref n = root_;
     for (;;) {
-      usize len = n.len();
-      usize i = 0;
-      int c = 1;
-      for (; i < len; ++i) {
-        c = internal::compare(ord_, q, n.key(i));
-        if (c <= 0) break;
-      }
-      if (c == 0) {
+      NodeHit s = search_node(n.node, q);
+      if (s.found) {
         // Equal keys are unique: the rest of the way runs along one side.
-        if (strict) return Tree::first_leaf_edge_from(n, i + 1);
-        return Tree::last_leaf_edge_from(n, i);
+        if (strict) return Tree::first_leaf_edge_from(n, s.idx + 1);
+        return Tree::last_leaf_edge_from(n, s.idx);
       }
-      if (n.height == 0) return {n, i};
-      n = n.child(i);
+      if (n.height == 0) return {n, s.idx};
+      n = n.child(s.idx);
     }
   }
 
