@@ -115,7 +115,8 @@ void BM_memchr(benchmark::State& state) {
 
 // Iterating: every match of a common word (about 2% of the text's positions start
 // one), and every line. `matches` runs the searcher (Two-Way behind the filter),
-// `split` on a character the character searcher (word-at-a-time byte search).
+// `split` on a character the character searcher (for a one-byte character a pure
+// vector byte search, slice::memchr).
 const std::string& plain_text() { return text_with(NEEDLE_16); }
 
 void BM_zorv_count_matches(benchmark::State& state) {

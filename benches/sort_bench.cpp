@@ -1,7 +1,7 @@
 // Sorting and byte search against the peers a user would pick instead:
 // slice::sort_unstable vs std::sort, slice::sort vs std::stable_sort (10^6 u64 keys:
-// random, sorted, reversed, few unique, four or eight sorted runs), and the word-at-a-time
-// memchr/memrchr vs glibc's over 1 MB.
+// random, sorted, reversed, few unique, four or eight sorted runs), and the vector
+// memchr/memrchr (at the level the processor allows) vs glibc's over 1 MB.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

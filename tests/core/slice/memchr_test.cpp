@@ -1,6 +1,8 @@
 #include "zorv/core/slice/memchr.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <optional>
 #include <random>
@@ -34,8 +36,8 @@ std::optional<usize> to_std(const Option<usize>& o) {
 using zorv::slice::memchr::internal::VectorLevel;
 
 // The byte searches of the library: slice::memchr at each vector level it may run at
-// (forced through the level; AVX2 only where the processor has it), and the search
-// through the C library.
+// (forced through the level; AVX2 and AVX-512 only where the processor has them), and
+// the search through the C library.
 struct Impl {
   const char* name;
   Option<usize> (*first)(u8, Slice<const u8>);
@@ -46,17 +48,27 @@ const Impl IMPLS[] = {
     {"slice::memchr (word)", &zorv::slice::memchr::memchr, &zorv::slice::memchr::memrchr, VectorLevel::Word},
     {"slice::memchr (sse2)", &zorv::slice::memchr::memchr, &zorv::slice::memchr::memrchr, VectorLevel::Sse2},
     {"slice::memchr (avx2)", &zorv::slice::memchr::memchr, &zorv::slice::memchr::memrchr, VectorLevel::Avx2},
+    {"slice::memchr (avx512)", &zorv::slice::memchr::memchr, &zorv::slice::memchr::memrchr, VectorLevel::Avx512},
     {"slice::memchr::internal::memchr_word", &zorv::slice::memchr::internal::memchr_word,
      &zorv::slice::memchr::internal::memrchr_word},
     {"sys::unix_::memchr", &zorv::sys::unix_::memchr::memchr, &zorv::sys::unix_::memchr::memrchr},
 };
+
+bool processor_runs(VectorLevel level) {
+  switch (level) {
+    case VectorLevel::Avx512: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                       __builtin_cpu_supports("avx512vl");
+    case VectorLevel::Avx2: return __builtin_cpu_supports("avx2");
+    default: return true;
+  }
+}
 
 // Forces the vector level of `impl` for the lifetime of the object; false (and
 // nothing forced) when the processor cannot run it.
 class ForcedLevel {
  public:
   explicit ForcedLevel(const Impl& impl)
-      : usable_(impl.level != VectorLevel::Avx2 || __builtin_cpu_supports("avx2")),
+      : usable_(processor_runs(impl.level)),
         old_(usable_ ? zorv::slice::memchr::internal::set_vector_level(impl.level) : VectorLevel::Sse2) {}
   ~ForcedLevel() {
     if (usable_) zorv::slice::memchr::internal::set_vector_level(old_);
@@ -157,8 +169,38 @@ TEST(Memchr, AgreesWithByteScanAcrossTheVectorSteps) {
 TEST(Memchr, TheLibraryRaisesTheLevelToWhatTheProcessorHas) {
   using zorv::slice::memchr::internal::vector_level;
   const VectorLevel detected = zorv::std_detect::internal::detected_vector_level();
-  EXPECT_EQ(detected, __builtin_cpu_supports("avx2") ? VectorLevel::Avx2 : VectorLevel::Sse2);
+  const VectorLevel widest = processor_runs(VectorLevel::Avx512) ? VectorLevel::Avx512
+                             : processor_runs(VectorLevel::Avx2) ? VectorLevel::Avx2
+                                                                 : VectorLevel::Sse2;
+  EXPECT_EQ(detected, widest);
   EXPECT_EQ(vector_level(), detected);
+}
+
+// Texts that end at the last byte of a readable page (followed by an unmapped one)
+// or start at the first byte of one (preceded by an unmapped one): a load that strays
+// one byte outside the slice faults here instead of going unnoticed.
+TEST(Memchr, NeverReadsPastTheEndsOfTheSlice) {
+  const usize page = usize(sysconf(_SC_PAGESIZE));
+  u8* map = static_cast<u8*>(mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(map, MAP_FAILED);
+  ASSERT_EQ(mprotect(map, page, PROT_NONE), 0);
+  ASSERT_EQ(mprotect(map + 2 * page, page, PROT_NONE), 0);
+  u8* readable = map + page;
+  for (usize i = 0; i < page; ++i) readable[i] = u8('a' + i % 7);
+  for (const Impl& impl : IMPLS) {
+    ForcedLevel forced(impl);
+    if (!forced) continue;
+    for (usize len = 0; len <= 300; ++len) {
+      const u8* at_end = readable + page - len;
+      for (u8 x : {u8('a'), u8('g'), u8('z')}) {
+        ASSERT_EQ(to_std(impl.first(x, Slice<const u8>(at_end, len))), naive_first(x, at_end, len)) << impl.name << " " << len;
+        ASSERT_EQ(to_std(impl.last(x, Slice<const u8>(at_end, len))), naive_last(x, at_end, len)) << impl.name << " " << len;
+        ASSERT_EQ(to_std(impl.first(x, Slice<const u8>(readable, len))), naive_first(x, readable, len)) << impl.name << " " << len;
+        ASSERT_EQ(to_std(impl.last(x, Slice<const u8>(readable, len))), naive_last(x, readable, len)) << impl.name << " " << len;
+      }
+    }
+  }
+  munmap(map, 3 * page);
 }
 
 TEST(Memchr, EmptyAndNullSlices) {

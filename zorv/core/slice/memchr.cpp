@@ -16,6 +16,11 @@ inline u64 load_word(const u8* p) {
   std::memcpy(&w, p, WORD);
   return w;
 }
+inline u32 load_u32(const u8* p) {
+  u32 w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
 
 inline Option<usize> memchr_naive(u8 x, const u8* p, usize len) {
   for (usize i = 0; i < len; ++i)
@@ -34,17 +39,63 @@ inline usize align_offset(const u8* p) {
   return usize(-reinterpret_cast<std::uintptr_t>(p)) & (WORD - 1);
 }
 
-// ---- SSE2 and AVX2 ------------------------------------------------------------------
-// Unaligned loads of whole vectors inside the text: the head is one load at the
-// start, the middle aligned loads (several per step on long texts), and the end one
-// load that finishes at the last byte, overlapping what was already seen.
+// ---- short texts ------------------------------------------------------------------
+// Below 16 bytes the vector kernels test two overlapping words: the first and the
+// last 8 bytes, or for 4 to 7 bytes the first and the last 4 packed into one word.
+
+// The top bit of every zero byte of `w`, and no other bit: adding 0x7F to the low
+// seven bits of a byte carries into its top bit unless they are all zero, and never
+// into the next byte (unlike the borrow of contains_zero_byte, so the highest bit
+// found is exact too).
+inline u64 zero_bytes(u64 w) {
+  constexpr u64 LOW7 = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((w & LOW7) + LOW7) | w | LOW7);
+}
+
+// The first and the last four bytes of a text of 4 to 7 bytes in one word: packed
+// byte k lies at k in the text for k < 4, and at k + len - 8 for k >= 4.
+inline u64 packed_ends(const u8* p, usize len) { return u64(load_u32(p)) | u64(load_u32(p + len - 4)) << 32; }
+
+Option<usize> memchr_short(u8 x, const u8* p, usize len) {
+  if (len < 4) return memchr_naive(x, p, len);
+  const u64 r = internal::repeat_byte(x);
+  if (len < 8) {
+    u64 z = zero_bytes(packed_ends(p, len) ^ r);
+    if (z == 0) return None;
+    usize k = usize(__builtin_ctzll(z)) / 8;
+    return Some(k < 4 ? k : k + len - 8);
+  }
+  if (u64 z = zero_bytes(load_word(p) ^ r)) return Some(usize(__builtin_ctzll(z)) / 8);
+  if (u64 z = zero_bytes(load_word(p + len - WORD) ^ r)) return Some(len - WORD + usize(__builtin_ctzll(z)) / 8);
+  return None;
+}
+
+Option<usize> memrchr_short(u8 x, const u8* p, usize len) {
+  if (len < 4) return memrchr_naive(x, p, len);
+  const u64 r = internal::repeat_byte(x);
+  if (len < 8) {
+    u64 z = zero_bytes(packed_ends(p, len) ^ r);
+    if (z == 0) return None;
+    usize k = usize(63 - __builtin_clzll(z)) / 8;
+    return Some(k < 4 ? k : k + len - 8);
+  }
+  if (u64 z = zero_bytes(load_word(p + len - WORD) ^ r)) return Some(len - WORD + usize(63 - __builtin_clzll(z)) / 8);
+  if (u64 z = zero_bytes(load_word(p) ^ r)) return Some(usize(63 - __builtin_clzll(z)) / 8);
+  return None;
+}
+
+// ---- SSE2, AVX2 and AVX-512BW ---------------------------------------------------------
+// Whole vectors inside the text: the head is one unaligned load at the start, the
+// middle aligned loads (four per step on long texts, tested together), and the end one
+// load that finishes at the last byte, overlapping what was already seen (or, with
+// AVX-512, a masked load of just the rest).
 
 inline u32 eq_mask16(const u8* p, __m128i v) {
   return u32(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), v)));
 }
 
 Option<usize> memchr_sse2(u8 x, const u8* p, usize len) {
-  if (len < 16) return memchr_naive(x, p, len);
+  if (len < 16) return memchr_short(x, p, len);
   const __m128i v = _mm_set1_epi8(char(x));
   if (u32 m = eq_mask16(p, v)) return Some(usize(__builtin_ctz(m)));
   usize i = 16 - (reinterpret_cast<std::uintptr_t>(p) & 15);
@@ -65,7 +116,7 @@ Option<usize> memchr_sse2(u8 x, const u8* p, usize len) {
 }
 
 Option<usize> memrchr_sse2(u8 x, const u8* p, usize len) {
-  if (len < 16) return memrchr_naive(x, p, len);
+  if (len < 16) return memrchr_short(x, p, len);
   const __m128i v = _mm_set1_epi8(char(x));
   if (u32 m = eq_mask16(p + len - 16, v)) return Some(len - 16 + usize(31 - __builtin_clz(m)));
   // The middle ends at the last aligned address; what lies after it was in the load.
@@ -91,7 +142,13 @@ Option<usize> memrchr_sse2(u8 x, const u8* p, usize len) {
 }
 
 [[gnu::target("avx2")]] Option<usize> memchr_avx2(u8 x, const u8* p, usize len) {
-  if (len < 32) return memchr_sse2(x, p, len);
+  if (len < 32) {
+    if (len < 16) return memchr_short(x, p, len);
+    // Two overlapping 16-byte loads cover 16 to 31 bytes.
+    const __m128i v = _mm_set1_epi8(char(x));
+    if (u32 m = eq_mask16(p, v) | eq_mask16(p + len - 16, v) << (len - 16)) return Some(usize(__builtin_ctz(m)));
+    return None;
+  }
   const __m256i v = _mm256_set1_epi8(char(x));
   if (u32 m = eq_mask32(p, v)) return Some(usize(__builtin_ctz(m)));
   usize i = 32 - (reinterpret_cast<std::uintptr_t>(p) & 31);
@@ -113,7 +170,12 @@ Option<usize> memrchr_sse2(u8 x, const u8* p, usize len) {
 }
 
 [[gnu::target("avx2")]] Option<usize> memrchr_avx2(u8 x, const u8* p, usize len) {
-  if (len < 32) return memrchr_sse2(x, p, len);
+  if (len < 32) {
+    if (len < 16) return memrchr_short(x, p, len);
+    const __m128i v = _mm_set1_epi8(char(x));
+    if (u32 m = eq_mask16(p, v) | eq_mask16(p + len - 16, v) << (len - 16)) return Some(usize(31 - __builtin_clz(m)));
+    return None;
+  }
   const __m256i v = _mm256_set1_epi8(char(x));
   if (u32 m = eq_mask32(p + len - 32, v)) return Some(len - 32 + usize(31 - __builtin_clz(m)));
   usize end = len - (reinterpret_cast<std::uintptr_t>(p + len) & 31);
@@ -134,28 +196,127 @@ Option<usize> memrchr_sse2(u8 x, const u8* p, usize len) {
   return None;
 }
 
+// The first `n` (at most 64) bits set: the bytes a masked load may touch.
+constexpr u64 prefix_mask(usize n) { return n >= 64 ? ~0ull : (1ull << n) - 1; }
+
+[[gnu::target("avx512bw"), gnu::always_inline]] inline u64 eq_mask64(const u8* p, __m512i v) {
+  return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), v);
+}
+// Only the bytes of `keep` are read (the others neither load nor fault, and zero
+// bytes loaded in their place must not count as matches of 0, hence the mask twice).
+[[gnu::target("avx512bw"), gnu::always_inline]] inline u64 eq_mask64_masked(const u8* p, u64 keep, __m512i v) {
+  return _mm512_mask_cmpeq_epi8_mask(keep, _mm512_maskz_loadu_epi8(keep, p), v);
+}
+
+// Texts below 256 bytes (a line, a field) are searched with 32-byte vectors and mask
+// registers: a 64-byte load from an unaligned address always spans two cache lines,
+// and a short search is mostly its first load, so 32-byte loads answer sooner.
+[[gnu::target("avx512bw,avx512vl"), gnu::always_inline]] inline u32 eq_mask32_masked(const u8* p, u32 keep, __m256i v) {
+  return _mm256_mask_cmpeq_epi8_mask(keep, _mm256_maskz_loadu_epi8(keep, p), v);
+}
+
+[[gnu::target("avx512bw,avx512vl")]] Option<usize> memchr_avx512_short(u8 x, const u8* p, usize len) {
+  const __m256i v = _mm256_set1_epi8(char(x));
+  // The first vector is masked to the text whatever its length, so the load issues
+  // before the length is tested (a short search is mostly this load).
+  if (u32 m = eq_mask32_masked(p, u32(prefix_mask(len < 32 ? len : 32)), v)) return Some(usize(__builtin_ctz(m)));
+  if (len <= 32) return None;
+  usize i = 32 - (reinterpret_cast<std::uintptr_t>(p) & 31);
+  for (; i + 32 <= len; i += 32)
+    if (u32 m = _mm256_cmpeq_epi8_mask(_mm256_load_si256(reinterpret_cast<const __m256i*>(p + i)), v))
+      return Some(i + usize(__builtin_ctz(m)));
+  if (i < len)
+    if (u32 m = eq_mask32_masked(p + i, u32(prefix_mask(len - i)), v)) return Some(i + usize(__builtin_ctz(m)));
+  return None;
+}
+
+[[gnu::target("avx512bw")]] Option<usize> memchr_avx512(u8 x, const u8* p, usize len) {
+  if (len < 256) return memchr_avx512_short(x, p, len);
+  const __m512i v = _mm512_set1_epi8(char(x));
+  if (u64 m = eq_mask64(p, v)) return Some(usize(__builtin_ctzll(m)));
+  usize i = 64 - (reinterpret_cast<std::uintptr_t>(p) & 63);
+  for (; i + 256 <= len; i += 256) {
+    const u8* q = p + i;
+    u64 a = eq_mask64(q, v), b = eq_mask64(q + 64, v), c = eq_mask64(q + 128, v), d = eq_mask64(q + 192, v);
+    if ((a | b | c | d) == 0) continue;
+    if (a) return Some(i + usize(__builtin_ctzll(a)));
+    if (b) return Some(i + 64 + usize(__builtin_ctzll(b)));
+    if (c) return Some(i + 128 + usize(__builtin_ctzll(c)));
+    return Some(i + 192 + usize(__builtin_ctzll(d)));
+  }
+  for (; i + 64 <= len; i += 64)
+    if (u64 m = eq_mask64(p + i, v)) return Some(i + usize(__builtin_ctzll(m)));
+  if (i < len)
+    if (u64 m = eq_mask64_masked(p + i, prefix_mask(len - i), v)) return Some(i + usize(__builtin_ctzll(m)));
+  return None;
+}
+
+[[gnu::target("avx512bw,avx512vl")]] Option<usize> memrchr_avx512_short(u8 x, const u8* p, usize len) {
+  const __m256i v = _mm256_set1_epi8(char(x));
+  // The last vector, masked to the text whatever its length.
+  const usize n = len < 32 ? len : 32;
+  if (u32 m = eq_mask32_masked(p + len - n, u32(prefix_mask(n)), v)) return Some(len - n + usize(31 - __builtin_clz(m)));
+  if (len <= 32) return None;
+  usize end = len - (reinterpret_cast<std::uintptr_t>(p + len) & 31);
+  for (; end >= 32; end -= 32)
+    if (u32 m = _mm256_cmpeq_epi8_mask(_mm256_load_si256(reinterpret_cast<const __m256i*>(p + end - 32)), v))
+      return Some(end - 32 + usize(31 - __builtin_clz(m)));
+  if (end > 0)
+    if (u32 m = eq_mask32_masked(p, u32(prefix_mask(end)), v)) return Some(usize(31 - __builtin_clz(m)));
+  return None;
+}
+
+[[gnu::target("avx512bw")]] Option<usize> memrchr_avx512(u8 x, const u8* p, usize len) {
+  if (len < 256) return memrchr_avx512_short(x, p, len);
+  const __m512i v = _mm512_set1_epi8(char(x));
+  if (u64 m = eq_mask64(p + len - 64, v)) return Some(len - 64 + usize(63 - __builtin_clzll(m)));
+  usize end = len - (reinterpret_cast<std::uintptr_t>(p + len) & 63);
+  for (; end >= 256; end -= 256) {
+    const u8* q = p + end - 256;
+    u64 a = eq_mask64(q, v), b = eq_mask64(q + 64, v), c = eq_mask64(q + 128, v), d = eq_mask64(q + 192, v);
+    if ((a | b | c | d) == 0) continue;
+    if (d) return Some(end - 64 + usize(63 - __builtin_clzll(d)));
+    if (c) return Some(end - 128 + usize(63 - __builtin_clzll(c)));
+    if (b) return Some(end - 192 + usize(63 - __builtin_clzll(b)));
+    return Some(end - 256 + usize(63 - __builtin_clzll(a)));
+  }
+  for (; end >= 64; end -= 64)
+    if (u64 m = eq_mask64(p + end - 64, v)) return Some(end - 64 + usize(63 - __builtin_clzll(m)));
+  if (end > 0)
+    if (u64 m = eq_mask64_masked(p, prefix_mask(end), v)) return Some(usize(63 - __builtin_clzll(m)));
+  return None;
+}
+
+// ---- dispatch -------------------------------------------------------------------
+
+using Kernel = Option<usize> (*)(u8, const u8*, usize);
+
+Option<usize> memchr_word_kernel(u8 x, const u8* p, usize len) { return internal::memchr_word(x, {p, len}); }
+Option<usize> memrchr_word_kernel(u8 x, const u8* p, usize len) { return internal::memrchr_word(x, {p, len}); }
+
+// By VectorLevel.
+constexpr Kernel FIRST_KERNELS[] = {memchr_word_kernel, memchr_sse2, memchr_avx2, memchr_avx512};
+constexpr Kernel LAST_KERNELS[] = {memrchr_word_kernel, memrchr_sse2, memrchr_avx2, memrchr_avx512};
+
+std::atomic<Kernel> FIRST_KERNEL{memchr_sse2};
+std::atomic<Kernel> LAST_KERNEL{memrchr_sse2};
+
 }  // namespace
 
 std::atomic<u8> internal::VECTOR_LEVEL{u8(internal::VectorLevel::Sse2)};
 
 internal::VectorLevel internal::set_vector_level(VectorLevel level) {
+  FIRST_KERNEL.store(FIRST_KERNELS[u8(level)], std::memory_order_relaxed);
+  LAST_KERNEL.store(LAST_KERNELS[u8(level)], std::memory_order_relaxed);
   return VectorLevel(VECTOR_LEVEL.exchange(u8(level), std::memory_order_relaxed));
 }
 
 Option<usize> memchr(u8 x, Slice<const u8> text) {
-  switch (internal::vector_level()) {
-    case internal::VectorLevel::Avx2: return memchr_avx2(x, text.data(), text.len());
-    case internal::VectorLevel::Sse2: return memchr_sse2(x, text.data(), text.len());
-    default: return internal::memchr_word(x, text);
-  }
+  return FIRST_KERNEL.load(std::memory_order_relaxed)(x, text.data(), text.len());
 }
 
 Option<usize> memrchr(u8 x, Slice<const u8> text) {
-  switch (internal::vector_level()) {
-    case internal::VectorLevel::Avx2: return memrchr_avx2(x, text.data(), text.len());
-    case internal::VectorLevel::Sse2: return memrchr_sse2(x, text.data(), text.len());
-    default: return internal::memrchr_word(x, text);
-  }
+  return LAST_KERNEL.load(std::memory_order_relaxed)(x, text.data(), text.len());
 }
 
 Option<usize> internal::memchr_word(u8 x, Slice<const u8> text) {

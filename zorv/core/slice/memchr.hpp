@@ -1,15 +1,18 @@
 // Byte search in a slice without the C library (so the core layer can use it
-// anywhere): 32 bytes at a time with AVX2 where the processor has it, 16 with SSE2
-// otherwise, and a machine word at a time where neither may be used.
+// anywhere): 64 bytes at a time with AVX-512 (BW and VL) where the processor has it,
+// 32 with AVX2, 16 with SSE2 otherwise, and a machine word at a time where none may
+// be used.
 //
 //   zorv::slice::memchr::memchr(u8('\n'), bytes)    // first index of the byte, or None
 //   zorv::slice::memchr::memrchr(u8('\n'), bytes)   // last index of the byte, or None
 //
-// Neither reads outside the slice: every load lies wholly within it.
+// Neither reads outside the slice: every load lies wholly within it (the AVX-512
+// kernels also use masked loads, which read and fault on only the bytes they keep).
 //
-// The vector paths are chosen at run time: the level starts at SSE2 (every x86-64
-// processor has it) and the CPU-feature detection of the std layer raises it to AVX2
-// once, when the library is loaded (zorv/std/std_detect/vector_level.cpp).
+// The kernels are chosen at run time: the level starts at SSE2 (every x86-64
+// processor has it) and the CPU-feature detection of the std layer raises it once,
+// when the library is loaded (zorv/std/std_detect/vector_level.cpp). A call reads
+// one function pointer and jumps to the kernel.
 #pragma once
 
 #include <atomic>
@@ -19,21 +22,21 @@
 
 namespace zorv::slice::memchr {
 
-// The index of the first byte equal to `x` in `text`, or None. Texts of 16 bytes or
-// more are scanned two aligned words (16 bytes) per step.
+// The index of the first byte equal to `x` in `text`, or None.
 ZORV_API Option<usize> memchr(u8 x, Slice<const u8> text);
 
-// The index of the last byte equal to `x` in `text`, or None; the word loop runs
-// backwards over the aligned middle of the slice.
+// The index of the last byte equal to `x` in `text`, or None.
 ZORV_API Option<usize> memrchr(u8 x, Slice<const u8> text);
 
 namespace internal {
-// The widest vector instructions the byte searches may use.
-enum class VectorLevel : u8 { Word = 0, Sse2 = 1, Avx2 = 2 };
+// The widest vector instructions the byte searches (and the escape scan of string
+// Debug, zorv/core/str/escape.cpp) may use.
+enum class VectorLevel : u8 { Word = 0, Sse2 = 1, Avx2 = 2, Avx512 = 3 };
 extern std::atomic<u8> VECTOR_LEVEL;
 inline VectorLevel vector_level() { return VectorLevel(VECTOR_LEVEL.load(std::memory_order_relaxed)); }
-// Sets the level and returns the previous one. The std layer raises it once; tests
-// lower it to reach the word-at-a-time and SSE2 paths on any processor.
+// Sets the level (and the kernels memchr and memrchr jump to) and returns the
+// previous one. The std layer raises it once; tests lower it to reach every kernel
+// on any processor.
 VectorLevel set_vector_level(VectorLevel level);
 
 // The word-at-a-time searches, whatever the level.

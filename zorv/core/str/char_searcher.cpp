@@ -54,7 +54,7 @@ SearchStep CharSearcher::next_back() {
 // candidate is a whole encoded character, so it starts on a boundary at or after the
 // boundary the search began from.
 
-Option<ByteRange> CharSearcher::seek_match() {
+Option<ByteRange> CharSearcher::seek_match_multibyte() {
   const u8* h = haystack_.bytes();
   const u8 last = utf8_encoded_[utf8_size_ - 1];
   const usize size = utf8_size_;

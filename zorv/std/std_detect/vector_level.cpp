@@ -9,7 +9,13 @@ namespace zorv::std_detect {
 
 slice::memchr::internal::VectorLevel internal::detected_vector_level() {
   using slice::memchr::internal::VectorLevel;
-  return detect::check_for(detect::Feature::avx2) ? VectorLevel::Avx2 : VectorLevel::Sse2;
+  using detect::Feature;
+  // The AVX-512 kernels use byte compares and masked byte loads (AVX-512BW) on 64- and
+  // 32-byte vectors (AVX-512VL), on top of the AVX-512 foundation.
+  if (detect::check_for(Feature::avx512f) && detect::check_for(Feature::avx512bw) &&
+      detect::check_for(Feature::avx512vl))
+    return VectorLevel::Avx512;
+  return detect::check_for(Feature::avx2) ? VectorLevel::Avx2 : VectorLevel::Sse2;
 }
 
 namespace {

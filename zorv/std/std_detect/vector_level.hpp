@@ -6,8 +6,8 @@
 
 namespace zorv::std_detect::internal {
 
-// AVX2 when the processor has it and the operating system saves its registers,
-// else SSE2.
+// AVX-512 when the processor has AVX-512F, BW and VL and the operating system saves
+// their registers, else AVX2 on the same condition, else SSE2.
 slice::memchr::internal::VectorLevel detected_vector_level();
 
 }  // namespace zorv::std_detect::internal
