@@ -8,6 +8,7 @@
 #include "tests/core/fmt/test_sink.hpp"
 #include "tests/support/show.hpp"
 #include "zorv/alloc/fmt.hpp"
+#include "zorv/std/panic.hpp"
 
 namespace {
 
@@ -78,6 +79,73 @@ TEST(Format, FrontDoorCapacityCountsEscapedBracesAsTheTextTheyPrint) {
     EXPECT_EQ(str(c.got), c.want);
     EXPECT_EQ(c.got.capacity(), c.capacity) << c.want;
   }
+}
+
+// ---- formatting onto an existing string ------------------------------------------
+
+// What appending the pieces one by one leaves: the text and the capacity that the
+// growth policy gives for that sequence of appends.
+String appended(usize reserve, std::initializer_list<Str> pieces) {
+  String s;
+  s.reserve_exact(reserve);
+  for (Str p : pieces) s.push_str(p);
+  return s;
+}
+
+TEST(WriteString, GrowsAsAppendingEachPieceWould) {
+  // The engine writes into the string's spare capacity inline and hands on what does
+  // not fit; the capacity must still follow the piece-by-piece growth exactly.
+  const u64 big = 12345678901234567890ull;
+  for (usize reserve : {usize(0), usize(1), usize(5), usize(19), usize(20), usize(21), usize(40), usize(300)}) {
+    String s;
+    s.reserve_exact(reserve);
+    ASSERT_TRUE(zorv::write(s, "a{}b{:>8}c{}", big, u64(7), i64(-3)).is_ok());
+    String want = appended(reserve, {"a", "12345678901234567890", "b", "       ", "7", "c", "-", "3"});
+    EXPECT_EQ(str(s), str(want)) << reserve;
+    EXPECT_EQ(s.capacity(), want.capacity()) << reserve;
+  }
+  // Appends after what the string holds.
+  String s = String::from("x=");
+  ASSERT_TRUE(zorv::writeln(s, "{}", -42).is_ok());
+  EXPECT_EQ(str(s), "x=-42\n");
+}
+
+TEST(WriteString, PiecesOfEveryShortLength) {
+  // Short pieces are copied inline by length class (1-3, 4-7, 8-16, then longer).
+  const std::string text = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJ";
+  for (usize n = 0; n <= 40; ++n) {
+    const std::string piece = text.substr(0, n);
+    String s;
+    s.reserve_exact(64);
+    ASSERT_TRUE(zorv::write(s, "<{}>", Str(piece.data(), n)).is_ok());
+    EXPECT_EQ(str(s), "<" + piece + ">") << n;
+    EXPECT_EQ(str(zorv::format("[{}]", Str(piece.data(), n))), "[" + piece + "]") << n;
+  }
+}
+
+TEST(WriteString, AnArgumentMayViewTheStringItself) {
+  String s = String::from("abc");
+  const Str view = s;
+  ASSERT_TRUE(zorv::write(s, "{}{}", view, view).is_ok());  // the second copy grows the string
+  EXPECT_EQ(str(s), "abcabcabc");
+}
+
+struct WritesThenPanics {
+  fmt::Result fmt_display(Formatter& f) const {
+    (void)f.write_str("partial");
+    ZORV_PANIC("formatting gave up");
+  }
+};
+
+TEST(WriteString, APanicKeepsWhatWasWrittenBeforeIt) {
+  auto hook = zorv::panic::take_hook();
+  zorv::panic::set_hook([](const zorv::panic::PanicInfo&) {});
+  String s;
+  s.reserve_exact(64);
+  auto r = zorv::panic::catch_unwind([&] { (void)zorv::write(s, "[{}]{}", 12, WritesThenPanics{}); });
+  zorv::panic::set_hook(std::move(hook));
+  EXPECT_TRUE(r.is_err());
+  EXPECT_EQ(str(s), "[12]partial");
 }
 
 TEST(FormatDeathTest, AFailingFormattingOperationPanics) {

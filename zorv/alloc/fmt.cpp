@@ -5,52 +5,96 @@
 namespace zorv::fmt {
 
 namespace {
+using internal::Room;
+
+char* base(String& s) { return reinterpret_cast<char*>(s.as_mut_vec().data()); }
+// A string's spare capacity as room.
+Room spare_room(String& s) { return {base(s) + s.len(), base(s) + s.capacity()}; }
+// Gives the string the bytes written into its room.
+void settle(String& s, const Room& room) { s.as_mut_vec().set_len(usize(room.pos - base(s))); }
+// Appends what did not fit in the room: the string grows as it would have, appended
+// to piece by piece, and lends its new spare capacity.
+void append(String& s, Room& room, Str text) {
+  settle(s, room);
+  s.push_str(text);
+  room = spare_room(s);
+}
+
+// Appends to a string, lending its spare capacity to the engine. The length catches up
+// with the room on each `write_str` and when the sink ends, also when a panic leaves
+// the formatting, so the string holds what appending each piece would have left.
+class StringSink final : public Write {
+ public:
+  explicit StringSink(String& s) : s_(&s), room_(spare_room(s)) {}
+  StringSink(const StringSink&) = delete;
+  StringSink& operator=(const StringSink&) = delete;
+  ~StringSink() { settle(*s_, room_); }
+
+  Result write_str(Str s) override {
+    append(*s_, room_, s);
+    return Ok();
+  }
+
+  Room* room() { return &room_; }
+
+ private:
+  String* s_;
+  Room room_;
+};
+
 // Renders into a stack buffer first and allocates the string once at the end. The
 // capacity it ends with is the one growing the string piece by piece would have
 // given (the estimate, then the vector growth policy), so the result is the same as
-// writing into the string directly, with one allocation instead of several.
+// writing into the string directly, with one allocation instead of several. The room
+// it lends ends at that capacity (or the stack buffer's end), so every piece that
+// would have grown the string comes through `write_str`, which grows the capacity
+// the same way; past the stack buffer the text moves into the string itself.
 class StagedString final : public Write {
  public:
-  explicit StagedString(usize capacity) : cap_(capacity) {}
+  explicit StagedString(usize capacity) : cap_(capacity), room_{stack_, stack_end()} {}
 
   Result write_str(Str s) override {
-    grow_for(s.len());
     if (spilled_) {
-      out_.push_str(s);
-    } else if (len_ + s.len() <= sizeof stack_) {
-      std::memcpy(stack_ + len_, s.data(), s.len());
-    } else {
-      spill();
-      out_.push_str(s);
+      append(out_, room_, s);
+      return Ok();
     }
-    len_ += s.len();
+    const usize len = usize(room_.pos - stack_);
+    if (cap_ - len < s.len()) cap_ = raw_vec::amortized_capacity(cap_, len + s.len(), 1);
+    if (len + s.len() <= sizeof stack_) {
+      room_.end = stack_end();
+      room_.push(s);
+      return Ok();
+    }
+    out_.reserve_exact(cap_);
+    out_.push_str(Str(stack_, len));
+    out_.push_str(s);
+    spilled_ = true;
+    room_ = spare_room(out_);
     return Ok();
   }
 
   String finish() && {
-    if (spilled_) return std::move(out_);
-    String s = String::with_capacity(cap_);
-    s.push_str(Str(stack_, len_));
+    if (spilled_) {
+      settle(out_, room_);
+      return std::move(out_);
+    }
+    // Reserved in place rather than made by `with_capacity` and moved: a smaller copy.
+    String s;
+    s.reserve_exact(cap_);
+    s.push_str(Str(stack_, usize(room_.pos - stack_)));
     return s;
   }
 
+  Room* room() { return &room_; }
+
  private:
-  // The string's capacity after reserving room for n more bytes.
-  void grow_for(usize n) {
-    if (cap_ - len_ >= n) return;
-    cap_ = raw_vec::amortized_capacity(cap_, len_ + n, 1);
-  }
-  void spill() {
-    out_ = String::with_capacity(cap_);
-    out_.push_str(Str(stack_, len_));
-    spilled_ = true;
-  }
+  char* stack_end() { return stack_ + (cap_ < sizeof stack_ ? cap_ : sizeof stack_); }
 
   char stack_[256];
-  usize len_ = 0;
   usize cap_;
   bool spilled_ = false;
   String out_;
+  Room room_;
 };
 }  // namespace
 
@@ -86,15 +130,22 @@ String format(const Arguments& args) {
 
 String internal::format_with_capacity(const Arguments& args, usize capacity) {
   StagedString staged(capacity);
-  write(staged, args).expect("a formatting trait implementation returned an error");
+  write_with_room(staged, staged.room(), args).expect("a formatting trait implementation returned an error");
   return std::move(staged).finish();
+}
+
+Result internal::write_string(String& s, const Arguments& args) {
+  StringSink sink(s);
+  return write_with_room(sink, sink.room(), args);
 }
 
 String to_string_erased(const void* value, FmtFn display) {
   String s;
-  StringWriter w(s);
-  Formatter f(w);
-  display(value, f).expect("a Display implementation returned an error unexpectedly");
+  {
+    StringSink sink(s);
+    Formatter f(sink, sink.room());
+    display(value, f).expect("a Display implementation returned an error unexpectedly");
+  }
   return s;
 }
 

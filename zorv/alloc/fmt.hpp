@@ -22,6 +22,8 @@ namespace internal {
 // `format` with the starting capacity given (the front door computes it at compile
 // time from the format string).
 ZORV_API String format_with_capacity(const Arguments& args, usize capacity);
+// Renders `args` at the end of `s` (`zorv::write` onto a string).
+ZORV_API Result write_string(String& s, const Arguments& args);
 }  // namespace internal
 }  // namespace fmt
 
@@ -51,8 +53,7 @@ template <class... Args>
 template <class... Args>
 [[gnu::always_inline]] inline fmt::Result write(String& s, fmt::FormatStr<Args...> fs, const Args&... args) {
   fmt::internal::ArgStore<std::remove_cvref_t<Args>...> store(fs, args...);
-  fmt::StringWriter w(s);
-  return fmt::write(w, store.arguments(fs));
+  return fmt::internal::write_string(s, store.arguments(fs));
 }
 
 // The same with a newline appended.

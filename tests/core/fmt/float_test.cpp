@@ -206,6 +206,26 @@ TEST(FloatFmt, SinkErrorsPropagate) {
   }
 }
 
+// Without a width, a short text goes straight into a string's spare capacity (when
+// at least 48 bytes are spare), else through one write of a stack copy, and a text
+// over 48 bytes through the parts. All three must give the same bytes, also at the
+// edges of the spare room and of the 48-byte limit.
+TEST(FloatFmt, TextInPlaceMatchesTheOtherPaths) {
+  std::vector<double> values = {0.0, -0.0, 1.0, -1.5, 0.1, 1e21, 1e300, DMAX, DMIN_SUB, 123.456, -7.0e-300};
+  // "0." and the zeros before the digit: texts of 44 to 52 bytes, with and without '-'.
+  for (int k = 42; k <= 50; ++k) values.push_back(std::pow(10.0, -k)), values.push_back(-3 * std::pow(10.0, -k));
+  for (double v : values) {
+    zorv_test::TestSink plain;
+    ASSERT_TRUE(zorv::write(plain, "{}|{:?}|{:e}|{:E}|{:.3}|{:.3e}|{}|{:?}", v, v, v, v, v, v, float(v), float(v)).is_ok());
+    for (usize spare : {usize(0), usize(1), usize(47), usize(48), usize(49), usize(64), usize(200)}) {
+      String s = String::from("#");
+      s.reserve_exact(spare);
+      ASSERT_TRUE(zorv::write(s, "{}|{:?}|{:e}|{:E}|{:.3}|{:.3e}|{}|{:?}", v, v, v, v, v, v, float(v), float(v)).is_ok());
+      ASSERT_EQ(std::string(std::string_view(s)), "#" + plain.out) << v << " spare " << spare;
+    }
+  }
+}
+
 // ---- differential --------------------------------------------------------------
 //
 // The helpers below work in fixed char buffers: the suite runs unoptimised, and

@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tests/core/fmt/test_sink.hpp"
 #include "tests/support/show.hpp"
@@ -286,6 +287,36 @@ void check_width(std::mt19937_64& rng, int samples) {
     ASSERT_EQ(zorv_test::str(zorv::format("{:x}|{:o}|{:b}", v, v, v)),
               to_chars_str(u, 16) + "|" + to_chars_str(u, 8) + "|" + to_chars_str(u, 2));
   }
+}
+
+TEST(IntDifferential, DigitsWrittenInPlaceMatchTheOtherPaths) {
+  // Onto a string with spare room the digits are written in place (twenty at a time,
+  // the significant ones kept); without room they go through the padding routine.
+  // Both must agree with to_chars around every power of ten and at the room's edge.
+  std::vector<u64> values = {0, std::numeric_limits<u64>::max()};
+  for (u64 p = 1; p <= 10000000000000000000ull / 10; p *= 10)
+    for (u64 d : {u64(0), u64(1)}) values.push_back(p * 10 - d), values.push_back(p + d);
+  values.push_back(10000000000000000000ull);
+  for (int bits = 1; bits < 64; ++bits) values.push_back(u64(1) << bits), values.push_back((u64(1) << bits) - 1);
+  for (u64 v : values) {
+    const std::string want = to_chars_str(v);
+    for (usize spare : {usize(0), usize(19), usize(20), usize(21), usize(64)}) {
+      String s = String::from("#");
+      s.reserve_exact(spare);
+      ASSERT_TRUE(zorv::write(s, "{}", v).is_ok());
+      ASSERT_EQ(zorv_test::str(s), "#" + want) << spare;
+      if (v > u64(std::numeric_limits<i64>::max())) continue;
+      String n = String::from("#");
+      n.reserve_exact(spare);
+      ASSERT_TRUE(zorv::write(n, "{}", -i64(v)).is_ok());
+      ASSERT_EQ(zorv_test::str(n), (v == 0 ? "#" : "#-") + want) << spare;
+    }
+  }
+  // Options still go through the padding routine.
+  String s;
+  s.reserve_exact(64);
+  ASSERT_TRUE(zorv::write(s, "{:+}|{:5}|{:<4}|{:#}", 7, 42, -1, 9).is_ok());
+  EXPECT_EQ(zorv_test::str(s), "+7|   42|-1  |9");
 }
 
 TEST(IntDifferential, MatchesToCharsForEveryWidth) {

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "zorv/core/fmt/num.hpp"
 #include "zorv/core/num/flt2dec/to_str.hpp"
 
 namespace zorv::fmt::float_ {
@@ -18,7 +19,8 @@ using flt2dec::Sign;
 constexpr usize EXACT_BUF_LEN = 1024;
 
 // Without a width there is nothing to pad, and a short result (most are) goes to
-// the sink in one write instead of one per part. Longer ones (long runs of zeros,
+// the sink in one write instead of one per part, or straight into the room the
+// sink lends. Longer ones (long runs of zeros,
 // big precisions) keep the parts, which never materialise their zeros.
 constexpr usize ONE_WRITE_MAX = 48;
 
@@ -33,36 +35,63 @@ inline void copy_short(char* dst, const u8* src, usize n) {
   std::memcpy(dst + n - 8, src + n - 8, 8);
 }
 
-Result write_parts(Formatter& f, const flt2dec::Formatted& formatted) {
-  if (f.width().is_some()) return f.pad_formatted_parts(formatted);
-  char out[ONE_WRITE_MAX];
+// Writes v in decimal so that it ends just before `end`, two digits at a time
+// (fmt::num::write_u64 pads to twenty digits in front of `end`, over the text
+// already there).
+inline void put_num(u32 v, char* end) {
+  while (v >= 100) {
+    end -= 2;
+    std::memcpy(end, fmt::num::DEC_DIGITS_LUT + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    std::memcpy(end - 2, fmt::num::DEC_DIGITS_LUT + 2 * v, 2);
+  } else {
+    end[-1] = char('0' + v);
+  }
+}
+
+// Writes the text of `formatted` at `out`, which has room for ONE_WRITE_MAX bytes;
+// returns its end, or null (having written a prefix) when the text is longer.
+char* flatten(const flt2dec::Formatted& formatted, char* out) {
   char* p = out;
   char* const end = out + ONE_WRITE_MAX;
   const Str sign = formatted.sign;
-  if (sign.len() > ONE_WRITE_MAX) return f.write_formatted_parts(formatted);
+  if (sign.len() > ONE_WRITE_MAX) return nullptr;
   for (char c : sign) *p++ = c;
   for (const flt2dec::Part& part : formatted.parts) {
     const usize n = part.len();
-    if (n > usize(end - p)) return f.write_formatted_parts(formatted);
+    if (n > usize(end - p)) return nullptr;
     switch (part.kind()) {
       case flt2dec::Part::Kind::Zero:
         for (usize i = 0; i < n; ++i) p[i] = '0';
         break;
-      case flt2dec::Part::Kind::Num: {
-        u16 v = part.num();
-        for (usize i = n; i > 0; --i) {
-          p[i - 1] = char('0' + v % 10);
-          v = u16(v / 10);
-        }
+      case flt2dec::Part::Kind::Num:
+        put_num(part.num(), p + n);
         break;
-      }
       case flt2dec::Part::Kind::Copy:
         copy_short(p, part.bytes().data(), n);
         break;
     }
     p += n;
   }
-  return f.write_str(Str(out, usize(p - out)));
+  return p;
+}
+
+Result write_parts(Formatter& f, const flt2dec::Formatted& formatted) {
+  if (f.width().is_some()) return f.pad_formatted_parts(formatted);
+  // Straight into the sink's room when it lends enough, else through one write.
+  fmt::internal::Room* room = f.room();
+  if (room != nullptr && room->len() >= ONE_WRITE_MAX) {
+    if (char* p = flatten(formatted, room->pos)) {
+      room->pos = p;
+      return Ok();
+    }
+    return f.write_formatted_parts(formatted);
+  }
+  char out[ONE_WRITE_MAX];
+  if (char* p = flatten(formatted, out)) return f.write_str(Str(out, usize(p - out)));
+  return f.write_formatted_parts(formatted);
 }
 
 template <class F>

@@ -49,11 +49,10 @@ struct FormatterAccess {
   // accepted by the compile-time parser, so this reader mirrors it without checks.
   // Placeholders with options are read by `read_options`, out of line, so that the
   // loop over text and "{}" stays small.
-  static Result write_compiled(Write& sink, const Arguments& args) {
+  static Result write_compiled(Formatter& f, const Arguments& args) {
     const char* const s = args.format();
     const internal::ArgFns* const fns = args.fns();
     const void* const* const argv = args.argv();
-    Formatter f(sink);
     bool dirty = false;  // the formatter holds options from an earlier placeholder
     usize next_arg = 0;
     const char* piece = s;
@@ -65,7 +64,7 @@ struct FormatterAccess {
         ++p;
         continue;
       }
-      if (p != piece) ZORV_TRY(sink.write_str(Str(piece, usize(p - piece))));
+      if (p != piece) ZORV_TRY(f.put(Str(piece, usize(p - piece))));
       if (c == '}' || p[1] == '{') {  // "}}" or "{{": the next piece starts at the second brace
         piece = p + 1;
         p += 2;
@@ -89,8 +88,8 @@ struct FormatterAccess {
       piece = p;
       ZORV_TRY(fns[arg].fns[trait](argv[arg], f));
     }
-    if (p != piece) ZORV_TRY(sink.write_str(Str(piece, usize(p - piece))));
-    if (args.newline()) return sink.write_str("\n");
+    if (p != piece) ZORV_TRY(f.put(Str(piece, usize(p - piece))));
+    if (args.newline()) return f.put("\n");
     return Ok();
   }
 
@@ -194,9 +193,11 @@ struct FormatterAccess {
   static int align_of(char a) { return a == '<' ? 0 : a == '>' ? 1 : a == '^' ? 2 : -1; }
 };
 
-Result write(Write& sink, const Arguments& args) {
-  if (args.is_compiled()) return FormatterAccess::write_compiled(sink, args);
-  Formatter f(sink);
+Result write(Write& sink, const Arguments& args) { return internal::write_with_room(sink, nullptr, args); }
+
+Result internal::write_with_room(Write& sink, Room* room, const Arguments& args) {
+  Formatter f(sink, room);
+  if (args.is_compiled()) return FormatterAccess::write_compiled(f, args);
   usize idx = 0;
   Slice<const Str> pieces = args.pieces();
   Slice<const ArgumentV1> argvs = args.args();
@@ -204,7 +205,7 @@ Result write(Write& sink, const Arguments& args) {
     usize n = argvs.len() < pieces.len() ? argvs.len() : pieces.len();
     for (usize i = 0; i < n; ++i) {
       Str piece = pieces.get_unchecked(i);
-      if (!piece.is_empty()) ZORV_TRY(sink.write_str(piece));
+      if (!piece.is_empty()) ZORV_TRY(f.put(piece));
       ZORV_TRY(run(argvs.get_unchecked(i), f));
     }
     idx = n;
@@ -212,7 +213,7 @@ Result write(Write& sink, const Arguments& args) {
     usize n = args.specs_len() < pieces.len() ? args.specs_len() : pieces.len();
     for (usize i = 0; i < n; ++i) {
       Str piece = pieces.get_unchecked(i);
-      if (!piece.is_empty()) ZORV_TRY(sink.write_str(piece));
+      if (!piece.is_empty()) ZORV_TRY(f.put(piece));
       const ArgumentSpec& spec = args.specs()[i];
       f.fill_ = spec.fill;
       f.align_ = spec.align;
@@ -223,7 +224,7 @@ Result write(Write& sink, const Arguments& args) {
     }
     idx = n;
   }
-  if (idx < pieces.len()) ZORV_TRY(sink.write_str(pieces.get_unchecked(idx)));
+  if (idx < pieces.len()) ZORV_TRY(f.put(pieces.get_unchecked(idx)));
   return Ok();
 }
 
@@ -241,13 +242,14 @@ Formatter::Padding Formatter::padding(usize pad, Alignment default_align) const 
 }
 
 Result Formatter::write_fill(usize n) {
+  if (n == 0) return Ok();  // the side of the content that alignment leaves bare
   if (fill_ < 0x80) {
     // A run of an ASCII fill goes out in chunks rather than one call per character.
     char chunk[32];
     std::memset(chunk, int(fill_), sizeof chunk);
     while (n > 0) {
       usize k = n < sizeof chunk ? n : sizeof chunk;
-      ZORV_TRY(buf_->write_str(Str(chunk, k)));
+      ZORV_TRY(put(Str(chunk, k)));
       n -= k;
     }
     return Ok();
@@ -257,42 +259,38 @@ Result Formatter::write_fill(usize n) {
 }
 
 Result Formatter::pad(Str s) {
-  if (width_.is_none() && precision_.is_none()) return buf_->write_str(s);
+  if (width_.is_none() && precision_.is_none()) return put(s);
   if (precision_.is_some()) s = Str(s.data(), str::char_prefix_len(s, *precision_));
-  if (width_.is_none()) return buf_->write_str(s);
+  if (width_.is_none()) return put(s);
   usize count = str::count_chars(s);
-  if (count >= *width_) return buf_->write_str(s);
+  if (count >= *width_) return put(s);
   Padding p = padding(*width_ - count, Alignment::Left);
   ZORV_TRY(write_fill(p.pre));
-  ZORV_TRY(buf_->write_str(s));
+  ZORV_TRY(put(s));
   return write_fill(p.post);
 }
 
 Result Formatter::pad_integral(bool is_nonnegative, Str prefix, Str digits) {
   // The common case: no width, no sign, no prefix.
   if (width_.is_none() && is_nonnegative && !(flags_ & (FLAG_SIGN_PLUS | FLAG_ALTERNATE)))
-    return buf_->write_str(digits);
+    return put(digits);
   usize width_needed = digits.len();
-  char32_t sign = 0;
-  if (!is_nonnegative) {
-    sign = U'-';
-    ++width_needed;
-  } else if (sign_plus()) {
-    sign = U'+';
-    ++width_needed;
-  }
+  Str sign;
+  if (!is_nonnegative) sign = "-";
+  else if (sign_plus()) sign = "+";
+  width_needed += sign.len();
   bool use_prefix = alternate();
   if (use_prefix) width_needed += str::count_chars(prefix);
 
   auto write_prefix = [&]() -> Result {
-    if (sign) ZORV_TRY(buf_->write_char(sign));
-    if (use_prefix) ZORV_TRY(buf_->write_str(prefix));
+    if (!sign.is_empty()) ZORV_TRY(put(sign));
+    if (use_prefix) ZORV_TRY(put(prefix));
     return Ok();
   };
 
   if (width_.is_none() || width_needed >= *width_) {
     ZORV_TRY(write_prefix());
-    return buf_->write_str(digits);
+    return put(digits);
   }
   usize pad = *width_ - width_needed;
   if (sign_aware_zero_pad()) {
@@ -302,7 +300,7 @@ Result Formatter::pad_integral(bool is_nonnegative, Str prefix, Str digits) {
     align_ = u8(Alignment::Right);
     ZORV_TRY(write_prefix());
     ZORV_TRY(write_fill(pad));
-    ZORV_TRY(buf_->write_str(digits));
+    ZORV_TRY(put(digits));
     fill_ = old_fill;
     align_ = old_align;
     return Ok();
@@ -310,7 +308,7 @@ Result Formatter::pad_integral(bool is_nonnegative, Str prefix, Str digits) {
   Padding p = padding(pad, Alignment::Right);
   ZORV_TRY(write_fill(p.pre));
   ZORV_TRY(write_prefix());
-  ZORV_TRY(buf_->write_str(digits));
+  ZORV_TRY(put(digits));
   return write_fill(p.post);
 }
 

@@ -15,60 +15,51 @@ const char DEC_DIGITS_LUT[200] = {
 namespace {
 
 constexpr usize DEC_BUF = 39;
-constexpr u64 TEN_POW_19 = 0x8AC7230489E80000ull;
+constexpr u64 TEN_POW_19 = 10000000000000000000ull;
 
 inline void put_pair(char* buf, usize at, u64 v) { std::memcpy(buf + at, DEC_DIGITS_LUT + 2 * v, 2); }
 
-// Writes the last one or two digits of n (< 100) before `*curr`.
-inline void put_last(char* buf, usize* curr, u64 n) {
-  if (n < 10) {
-    buf[--*curr] = char('0' + n);
-  } else {
-    *curr -= 2;
-    put_pair(buf, *curr, n);
-  }
+// 10^0 to 10^19.
+constexpr u64 POW10[20] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+                           100000000ull, 1000000000ull, 10000000000ull, 100000000000ull,
+                           1000000000000ull, 10000000000000ull, 100000000000000ull, 1000000000000000ull,
+                           10000000000000000ull, 100000000000000000ull, 1000000000000000000ull,
+                           10000000000000000000ull};
+
+// The eight digits of v < 10^8, leading zeros included.
+inline void put8(char* out, u32 v) {
+  u32 hi = v / 10000, lo = v % 10000;
+  put_pair(out, 0, hi / 100);
+  put_pair(out, 2, hi % 100);
+  put_pair(out, 4, lo / 100);
+  put_pair(out, 6, lo % 100);
 }
 
-// All decimal digits of n, ending just before `*curr`.
-void parse_u64_into(u64 n, char* buf, usize* curr) {
-  ZORV_ASSERT(*curr > 19);
-  usize c = *curr;
-  if (n >= 10000000000000000ull) {
-    u64 t = n % 10000000000000000ull;
-    n /= 10000000000000000ull;
-    c -= 16;
-    for (int k = 0; k < 8; ++k) {
-      u64 div = 1;
-      for (int j = 0; j < 14 - 2 * k; ++j) div *= 10;
-      put_pair(buf, c + 2 * k, (t / div) % 100);
-    }
-  }
-  if (n >= 100000000) {
-    u64 t = n % 100000000;
-    n /= 100000000;
-    c -= 8;
-    put_pair(buf, c, t / 1000000);
-    put_pair(buf, c + 2, (t / 10000) % 100);
-    put_pair(buf, c + 4, (t / 100) % 100);
-    put_pair(buf, c + 6, t % 100);
-  }
-  if (n >= 10000) {
-    u64 t = n % 10000;
-    n /= 10000;
-    c -= 4;
-    put_pair(buf, c, t / 100);
-    put_pair(buf, c + 2, t % 100);
-  }
-  if (n >= 100) {
-    c -= 2;
-    put_pair(buf, c, n % 100);
-    n /= 100;
-  }
-  put_last(buf, &c, n);
-  *curr = c;
+// The twenty digits of n, leading zeros included. There are no branches: with numbers
+// of random length a loop that stops at the leading digit mispredicts its exit, which
+// costs more than making the few digits too many; the caller keeps the significant
+// ones (`decimal_len`).
+inline void put20(char* out, u64 n) {
+  // Both quotients come from n itself, so the two divisions (multiplications by a
+  // reciprocal) run side by side instead of one after the other.
+  u64 above8 = n / POW10[8];
+  u64 top = n / POW10[16];  // at most 1844
+  put_pair(out, 0, top / 100);
+  put_pair(out, 2, top % 100);
+  put8(out + 4, u32(above8 - top * POW10[8]));
+  put8(out + 12, u32(n - above8 * POW10[8]));
 }
 
-// (n / 10^19, n % 10^19) with 64-bit steps only.
+// The number of decimal digits of n (one for zero). The bit length gives the estimate
+// floor(bits * log10(2)) (1233 / 4096 is log10(2) closely enough for 64 bits), which
+// is the digit count or one below it; a comparison with a power of ten settles it.
+inline usize decimal_len(u64 n) {
+  n |= 1;  // the same length (no power of ten is odd), and zero counts one digit
+  usize t = usize(64 - __builtin_clzll(n)) * 1233 >> 12;
+  return t + 1 - usize(n < POW10[t]);
+}
+
+// (n / 10^19, n % 10^19).
 struct DivRem {
   u128 quot;
   u64 rem;
@@ -79,66 +70,62 @@ DivRem udiv_1e19(u128 n) {
     if (low >= TEN_POW_19) return {1, low - TEN_POW_19};
     return {0, low};
   }
-  // Restoring long division over the bits that can matter.
-  int s = 65 - __builtin_clzll(high);
-  u128 rem = n >> s;
-  u128 quot = n << (128 - s);
-  u64 carry = 0;
-  for (int i = 0; i < s; ++i) {
-    rem = (rem << 1) | (quot >> 127);
-    quot = (quot << 1) | carry;
-    // All ones when rem >= 10^19 (the difference goes negative otherwise).
-    u128 mask = u128(i128(u128(TEN_POW_19 - 1) - rem) >> 127);
-    carry = u64(mask & 1);
-    rem -= u128(TEN_POW_19) & mask;
-  }
-  return {(quot << 1) | carry, u64(rem)};
+  // Long division by words: the high word's remainder (below the divisor) and the low
+  // word make a dividend whose quotient fits in 64 bits, which is what the 128-by-64
+  // bit division instruction takes.
+  u64 quot_high = high / TEN_POW_19;
+  u64 rem = high % TEN_POW_19;
+  u64 quot_low;
+  asm("divq %[d]" : "=a"(quot_low), "=d"(rem) : "a"(low), "d"(rem), [d] "r"(TEN_POW_19));
+  return {(u128(quot_high) << 64) | quot_low, rem};
 }
 
 }  // namespace
 
 char* write_u64(u64 n, char* end) {
-  char* buf = end - DEC_BUF;
-  usize curr = DEC_BUF;
-  while (n >= 10000) {
-    u64 r = n % 10000;
-    n /= 10000;
-    curr -= 4;
-    put_pair(buf, curr, r / 100);
-    put_pair(buf, curr + 2, r % 100);
-  }
-  if (n >= 100) {
-    curr -= 2;
-    put_pair(buf, curr, n % 100);
-    n /= 100;
-  }
-  put_last(buf, &curr, n);
-  return buf + curr;
+  put20(end - 20, n);
+  return end - decimal_len(n);
 }
 
 Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
+  // Without a width or a '+' (decimal has no alternate prefix) the digits go straight
+  // into the sink's room, when it lends one with space for twenty digits and the sign.
+  fmt::internal::Room* room = f.room();
+  if (room != nullptr && f.width().is_none() && !f.sign_plus() && room->len() >= (is_nonnegative ? 20u : 21u)) {
+    char digits[40] = {};  // twenty padded digits, then bytes the fixed-size copy reads past them
+    put20(digits, n);
+    usize len = decimal_len(n);
+    char* out = room->pos;
+    if (!is_nonnegative) *out++ = '-';
+    // Twenty bytes from the first significant digit, a copy of fixed size (no call):
+    // what lands past the digits is in the room's scratch space.
+    std::memcpy(out, digits + 20 - len, 20);
+    room->pos = out + len;
+    return Ok();
+  }
   char buf[DEC_BUF];
   char* start = write_u64(n, buf + DEC_BUF);
   return f.pad_integral(is_nonnegative, "", Str(start, usize(buf + DEC_BUF - start)));
 }
 
 Result fmt_u128(u128 n, bool is_nonnegative, Formatter& f) {
-  char buf[DEC_BUF];
-  usize curr = DEC_BUF;
-  DivRem d = udiv_1e19(n);
-  parse_u64_into(d.rem, buf, &curr);
-  if (d.quot != 0) {
-    std::memset(buf + 20, '0', curr - 20);
-    curr = 20;
-    DivRem d2 = udiv_1e19(d.quot);
-    parse_u64_into(d2.rem, buf, &curr);
-    if (d2.quot != 0) {
-      std::memset(buf + 1, '0', curr - 1);
-      curr = 0;
-      buf[0] = char('0' + u64(d2.quot));
+  // Up to 39 digits ending at buf + 40, in chunks of 19 from the end. Each chunk is
+  // written as twenty padded digits (its first is a '0', since the chunk is below
+  // 10^19), and the chunk before it overwrites that '0'.
+  char buf[40];
+  DivRem low = udiv_1e19(n);
+  put20(buf + 20, low.rem);
+  usize start = 40 - decimal_len(low.rem);
+  if (low.quot != 0) {
+    DivRem mid = udiv_1e19(low.quot);
+    put20(buf + 1, mid.rem);
+    start = 21 - decimal_len(mid.rem);
+    if (mid.quot != 0) {  // the 39th digit: 2^128 < 4 * 10^38
+      buf[1] = char('0' + u64(mid.quot));
+      start = 1;
     }
   }
-  return f.pad_integral(is_nonnegative, "", Str(buf + curr, DEC_BUF - curr));
+  return f.pad_integral(is_nonnegative, "", Str(buf + start, 40 - start));
 }
 
 namespace {

@@ -9,6 +9,8 @@
 // bits) panic rather than wrap.
 #pragma once
 
+#include <bit>
+
 #include "zorv/core/fmt/traits.hpp"
 #include "zorv/core/panicking.hpp"
 
@@ -28,18 +30,10 @@ struct ZORV_API Fp {
   i16 e;
 
   // The upper 64 bits of the 128-bit product of the mantissas, rounded half up from
-  // the discarded half, with exponent self.e + other.e + 64. Four 32x32-bit
-  // products, no 128-bit arithmetic. Panics with "attempt to add with overflow" when
-  // the exponent leaves 16 bits.
+  // the discarded half, with exponent self.e + other.e + 64. Panics with "attempt to
+  // add with overflow" when the exponent leaves 16 bits.
   constexpr Fp mul(const Fp& other) const {
-    constexpr u64 MASK = 0xFFFFFFFF;
-    const u64 a = f >> 32, b = f & MASK;
-    const u64 c = other.f >> 32, d = other.f & MASK;
-    const u64 ac = a * c, bc = b * c, ad = a * d, bd = b * d;
-    // The middle column plus half a unit of the kept part, so that the discarded
-    // half rounds up from one half.
-    const u64 tmp = (bd >> 32) + (ad & MASK) + (bc & MASK) + (u64(1) << 31);
-    const u64 hi = ac + (ad >> 32) + (bc >> 32) + (tmp >> 32);
+    const u64 hi = u64((u128(f) * other.f + (u128(1) << 63)) >> 64);
     const i32 sum = i32(e) + i32(other.e) + 64;
     if (sum < INT16_MIN || sum > INT16_MAX) [[unlikely]]
       internal::exponent_overflow(true, panic::Location::caller());
@@ -51,15 +45,10 @@ struct ZORV_API Fp {
   // 63. Panics with "attempt to subtract with overflow" when the exponent would leave
   // 16 bits.
   constexpr Fp normalize() const {
-    u64 m = f;
-    i32 x = e;
-    // Steps of 32, 16, 8, 4, 2 and 1 bits, each taken when that many top bits are zero.
-    for (unsigned step = 32; step > 0; step /= 2) {
-      if ((m >> (64 - step)) == 0) {
-        m <<= step;
-        x -= i32(step);
-      }
-    }
+    // A zero mantissa counts 63 leading zeros: the shift is 63 as with a one bit.
+    const int shift = f == 0 ? 63 : std::countl_zero(f);
+    const u64 m = f << shift;
+    const i32 x = i32(e) - shift;
     if (x < INT16_MIN) [[unlikely]]
       internal::exponent_overflow(false, panic::Location::caller());
     return Fp{m, i16(x)};

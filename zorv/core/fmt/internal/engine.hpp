@@ -3,7 +3,9 @@
 //
 // The formatting engine: the text sink interface `Write`, the per-call `Formatter`
 // with its flags, fill, alignment, width and precision, and `fmt::write`, which
-// renders an `Arguments` record onto a sink.
+// renders an `Arguments` record onto a sink. A sink may lend the engine its spare
+// bytes (`internal::Room`; the library's string sinks do), which the formatter then
+// fills inline instead of calling `write_str` per piece.
 //
 // Every Display of the library ends in one of the two padding primitives:
 // `Formatter::pad` for text and `Formatter::pad_integral` for numbers.
@@ -46,6 +48,58 @@ class ZORV_API Write {
 // Renders `args` onto `sink`; the first failure stops everything and is returned.
 ZORV_API Result write(Write& sink, const Arguments& args);
 
+namespace internal {
+// Spare bytes that a sink lends to the engine, so that text and digits are appended
+// inline instead of through a virtual call per piece (the library's own string sinks
+// do). Bytes written at `pos` (moving it on) up to `end` are output, in order with
+// what the sink's `write_str` receives: that one appends after `pos` and may move the
+// room. Bytes past `pos` are scratch, so a writer may fill more than it claims.
+struct Room {
+  char* pos;
+  char* end;
+  usize len() const { return usize(end - pos); }
+  // Appends `s`, which fits (`s.len() <= len()`). Most pieces are short (literal text
+  // between placeholders, digit runs, fill), and a call into the C library costs more
+  // than they do: up to 16 bytes are copied as two loads and two stores that overlap
+  // in the middle. (Where the text is a small array, GCC still sees the branches for
+  // longer texts and warns of reads past it that the length checks rule out.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
+  void push(Str s) {
+    const char* from = s.data();
+    const usize n = s.len();
+    if (n > 16) {
+      std::memcpy(pos, from, n);
+    } else if (n >= 8) {
+      u64 head, tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + n - 8, 8);
+      std::memcpy(pos, &head, 8);
+      std::memcpy(pos + n - 8, &tail, 8);
+    } else if (n >= 4) {
+      u32 head, tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + n - 4, 4);
+      std::memcpy(pos, &head, 4);
+      std::memcpy(pos + n - 4, &tail, 4);
+    } else if (n != 0) {
+      pos[0] = from[0];
+      pos[n / 2] = from[n / 2];
+      pos[n - 1] = from[n - 1];
+    }
+    pos += n;
+  }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+};
+// `write` onto a sink that lends `room` (or none, when null).
+ZORV_API Result write_with_room(Write& sink, Room* room, const Arguments& args);
+}  // namespace internal
+
 // The per-call formatting state handed to a formatting function: the options of the
 // placeholder and the sink. A Formatter is itself a sink (writing to it is raw output
 // to the underlying sink, untouched by the options), so it can be passed wherever a
@@ -53,6 +107,8 @@ ZORV_API Result write(Write& sink, const Arguments& args);
 class ZORV_API Formatter final : public Write {
  public:
   explicit Formatter(Write& buf) : buf_(&buf) {}
+  // A formatter on a sink that lends `room`.
+  Formatter(Write& buf, internal::Room* room) : buf_(&buf), room_(room) {}
   Formatter(const Formatter&) = default;
   Formatter& operator=(const Formatter&) = default;
   ~Formatter() = default;
@@ -69,15 +125,16 @@ class ZORV_API Formatter final : public Write {
   Result write_formatted_parts(const flt2dec::Formatted& formatted);
 
   // Raw output to the sink, untouched by the options.
-  Result write_str(Str s) override { return buf_->write_str(s); }
+  Result write_str(Str s) override { return put(s); }
   Result write_char(char32_t c) override { return buf_->write_char(c); }
   // Renders `args` onto the sink with a fresh formatter: the options do not apply.
-  Result write_fmt(const Arguments& args) override { return write(*buf_, args); }
+  Result write_fmt(const Arguments& args) override { return internal::write_with_room(*buf_, room_, args); }
 
   // A formatter with all options of this one, writing to `buf`.
   Formatter wrap_buf(Write& buf) const {
     Formatter f(*this);
     f.buf_ = &buf;
+    f.room_ = nullptr;
     return f;
   }
 
@@ -111,9 +168,11 @@ class ZORV_API Formatter final : public Write {
   void set_width(Option<usize> width) { width_ = width; }
   void set_precision(Option<usize> precision) { precision_ = precision; }
   Write& buf() const { return *buf_; }
+  // The room the sink lends, or null: for writers that make their bytes in place.
+  internal::Room* room() const { return room_; }
 
  private:
-  friend Result write(Write& sink, const Arguments& args);
+  friend Result internal::write_with_room(Write& sink, internal::Room* room, const Arguments& args);
   friend struct FormatterAccess;
   // Writes `pad` fill characters split around the content by the alignment, the
   // content being written by the caller between `pre` and `post`.
@@ -121,6 +180,14 @@ class ZORV_API Formatter final : public Write {
     usize pre, post;
   };
   Padding padding(usize pad, Alignment default_align) const;
+  // Raw output: into the room when it fits, else to the sink.
+  Result put(Str s) {
+    if (room_ != nullptr && s.len() <= room_->len()) {
+      room_->push(s);
+      return Ok();
+    }
+    return buf_->write_str(s);
+  }
   Result write_fill(usize n);
   void reset() {
     flags_ = 0;
@@ -136,6 +203,7 @@ class ZORV_API Formatter final : public Write {
   Option<usize> width_;
   Option<usize> precision_;
   Write* buf_;
+  internal::Room* room_ = nullptr;
 };
 
 }  // namespace fmt

@@ -220,7 +220,7 @@ struct Debug<Alignment> {
 // Both forms render the record onto the sink, ignoring the formatter's options.
 template <>
 struct Display<Arguments> {
-  static Result fmt(const Arguments& a, Formatter& f) { return write(f.buf(), a); }
+  static Result fmt(const Arguments& a, Formatter& f) { return f.write_fmt(a); }
 };
 template <>
 struct Debug<Arguments> : Display<Arguments> {};

@@ -27,8 +27,8 @@ ZORV_API Result fmt_int_u128(u128 x, Radix radix, Formatter& f);
 ZORV_API Result exp_u64(u64 n, bool is_nonnegative, bool upper, Formatter& f);
 ZORV_API Result exp_u128(u128 n, bool is_nonnegative, bool upper, Formatter& f);
 
-// Writes the decimal digits of n so that they end just before `end` (room for 39
-// bytes before it); returns where they start.
+// Writes the decimal digits of n so that they end just before `end`; returns where
+// they start. It fills the 20 bytes before `end` (zeros in front of the digits).
 ZORV_API char* write_u64(u64 n, char* end);
 
 // The two-digit decimal strings "00" to "99" laid end to end.

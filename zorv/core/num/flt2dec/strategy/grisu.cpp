@@ -4,6 +4,10 @@
 // result only when the error of the scaling cannot change it.
 #include "zorv/core/num/flt2dec/strategy/grisu.hpp"
 
+#include <bit>
+#include <cstring>
+
+#include "zorv/core/fmt/num.hpp"
 #include "zorv/core/num/flt2dec/strategy/dragon.hpp"
 #include "zorv/core/panic/panic.hpp"
 
@@ -26,17 +30,28 @@ inline std::pair<i16, Fp> cached_power_for(i16 gamma) {
   return {c.k, Fp{c.f, c.e}};
 }
 
+// 10^0 to 10^9.
+constexpr u32 POW10[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
 inline std::pair<u8, u32> max_pow10_for(u32 x) {
   ZORV_ASSERT(x > 0);
-  constexpr u32 X9 = 1000000000, X8 = 100000000, X7 = 10000000, X6 = 1000000, X5 = 100000;
-  constexpr u32 X4 = 10000, X3 = 1000, X2 = 100, X1 = 10;
-  if (x < X4) {
-    if (x < X2) return x < X1 ? std::pair<u8, u32>{0, 1} : std::pair<u8, u32>{1, X1};
-    return x < X3 ? std::pair<u8, u32>{2, X2} : std::pair<u8, u32>{3, X3};
+  // floor(log10 x) from the bit length: 1233 / 4096 is just above log10 2, so t is
+  // the exponent of the power of ten or one more; the table settles which.
+  const u32 t = (u32(std::bit_width(x)) * 1233) >> 12;
+  const u32 n = t - u32(x < POW10[t]);
+  return {u8(n), POW10[n]};
+}
+
+// Writes the `count` decimal digits of x (x < 10^count) to out[0..count), two at a
+// time from the last one.
+inline void write_digits(u32 x, usize count, u8* out) {
+  while (count >= 2) {
+    const u32 q = x / 100;
+    std::memcpy(out + count - 2, fmt::num::DEC_DIGITS_LUT + 2 * (x - q * 100), 2);
+    x = q;
+    count -= 2;
   }
-  if (x < X6) return x < X5 ? std::pair<u8, u32>{4, X4} : std::pair<u8, u32>{5, X5};
-  if (x < X8) return x < X7 ? std::pair<u8, u32>{6, X6} : std::pair<u8, u32>{7, X7};
-  return x < X9 ? std::pair<u8, u32>{8, X8} : std::pair<u8, u32>{9, X9};
+  if (count == 1) out[0] = u8('0' + x);
 }
 
 // x / 10^k with the remainder in `r`: each case divides by a constant, which the
@@ -69,7 +84,7 @@ namespace {
 
 // The assertions shared by both shortest generators (and, the first five, by the
 // exact Dragon generator).
-void check_interval(const Decoded& d) {
+inline void check_interval(const Decoded& d) {
   ZORV_ASSERT(d.mant > 0);
   ZORV_ASSERT(d.minus > 0);
   ZORV_ASSERT(d.plus > 0);
@@ -84,7 +99,7 @@ void check_interval(const Decoded& d) {
 // scaled values in the same units. Walks the last digit down toward the value while
 // that brings the candidate closer, then accepts only a result that no error of
 // `ulp` can make wrong.
-Option<Digits> round_and_weed(Slice<u8> buf, usize len, i16 exp, u64 remainder, u64 threshold, u64 plus1v,
+inline Option<Digits> round_and_weed(Slice<u8> buf, usize len, i16 exp, u64 remainder, u64 threshold, u64 plus1v,
                               u64 ten_kappa, u64 ulp) {
   u64 plus1v_down = plus1v + ulp;  // plus1 - (v - 1 ulp)
   u64 plus1v_up = plus1v - ulp;    // plus1 - (v + 1 ulp)
@@ -143,9 +158,9 @@ Option<Digits> possibly_round(Slice<u8> buf, usize len, i16 exp, i16 limit, u64 
   return None;
 }
 
-}  // namespace
-
-Option<Digits> format_shortest_opt(const Decoded& d, Slice<u8> buf) {
+// The generators proper, inlined into both the `_opt` entry points and the ones
+// with the Dragon fallback, so that no result goes through memory between them.
+[[gnu::always_inline]] inline Option<Digits> shortest_opt(const Decoded& d, Slice<u8> buf) {
   check_interval(d);
   ZORV_ASSERT(buf.len() >= MAX_SIG_DIGITS);
   ZORV_ASSERT(d.mant + d.plus < (u64(1) << 61), "assertion failed: d.mant + d.plus < (1 << 61)");
@@ -173,44 +188,78 @@ Option<Digits> format_shortest_opt(const Decoded& d, Slice<u8> buf) {
   const u64 delta1 = plus1 - minus1;
   const u64 delta1frac = delta1 & frac_mask;
 
-  auto [max_kappa, max_ten_kappa] = max_pow10_for(plus1int);
+  const u8 max_kappa = max_pow10_for(plus1int).first;
   const i16 exp = i16(i16(max_kappa) - minusk + 1);
 
-  // Integral digits: stop as soon as the rest of plus1 fits inside the interval.
-  usize i = 0;
-  u32 ten_kappa = max_ten_kappa;
-  u32 remainder = plus1int;
-  for (;;) {
-    u32 r;
-    u32 q = div_pow10(remainder, u32(max_kappa) - u32(i), r);  // ten_kappa = 10^(max_kappa - i)
-    buf[i] = u8('0' + q);
-    i += 1;
-    u64 plus1rem = (u64(r) << e) + plus1frac;
-    if (plus1rem < delta1)
-      return round_and_weed(buf, i, exp, plus1rem, delta1, plus1 - v.f, u64(ten_kappa) << e, 1);
-    if (i > max_kappa) break;
-    ten_kappa /= 10;
-    remainder = r;
+  // Integral digits: all max_kappa + 1 of them at once; the result stops after the
+  // first digit whose rest of plus1, (r << e) + plus1frac with r the integer below
+  // it, is inside the interval. That rest is below delta1 exactly when r is below
+  // `r_limit`, and r (the value of the digits after it) only shrinks from one digit
+  // to the next, so the stop is found from the end: the longest run of trailing
+  // digits whose value stays below r_limit, at least one digit kept.
+  const usize int_len = usize(max_kappa) + 1;
+  write_digits(plus1int, int_len, buf.data());
+  const u64 r_limit = delta1 > plus1frac ? ((delta1 - plus1frac - 1) >> e) + 1 : 0;
+  if (r_limit > 0) {
+    usize tail = 0;  // digits after the stop
+    u64 r = 0;       // their value
+    while (tail + 1 < int_len) {
+      const u64 wider = r + u64(buf.data()[int_len - 1 - tail] - '0') * POW10[tail];
+      if (wider >= r_limit) break;
+      r = wider;
+      tail += 1;
+    }
+    return round_and_weed(buf, int_len - tail, exp, (r << e) + plus1frac, delta1, plus1 - v.f,
+                          u64(POW10[tail]) << e, 1);
   }
+  usize i = int_len;
 
-  // Fractional digits: the threshold and the error grow tenfold with each digit.
+  // Fractional digits. One at a time, the rule is: multiply the rest `frac` (below
+  // 2^e), the threshold and the error `ulp` by ten; the digit is the part above bit
+  // e; stop when the new rest is below the new threshold. Here up to eight digits
+  // come at once: frac * 10^n (in 128 bits) has the next n digits above bit e and,
+  // below it, `low`, the rest after all n. The rest r_m after the m-th of them
+  // satisfies r_m * 10^(n-m) = (value of the digits after the m-th) * 2^e + low, so
+  // the stop test r_m < threshold * 10^m is a bound on the value of the trailing
+  // digits, searched from the end as for the integral digits; only then are r_m and
+  // the threshold at m computed. While no digit stops, the threshold stays below
+  // the rest, hence below 2^e, and 64 bits hold it.
   u64 frac = plus1frac;
   u64 threshold = delta1frac;
   u64 ulp = 1;
+  const u64 plus1v = plus1 - v.f;
   for (;;) {
-    frac *= 10;
-    threshold *= 10;
-    ulp *= 10;
-    u64 q = frac >> e;
-    u64 r = frac & frac_mask;
-    buf[i] = u8('0' + q);
-    i += 1;
-    if (r < threshold) return round_and_weed(buf, i, exp, r, threshold, (plus1 - v.f) * ulp, u64(1) << e, ulp);
-    frac = r;
+    const usize room = buf.len() - i;
+    if (room == 0) [[unlikely]]  // more digits than the buffer holds
+      panicking::panic_bounds_check(i, buf.len(), panic::Location::caller());
+    const usize n = room < 8 ? room : 8;
+    const u128 wide = u128(frac) * POW10[n];
+    const u64 low = u64(wide) & frac_mask;
+    write_digits(u32(wide >> e), n, buf.data() + i);
+    const u128 threshold_wide = u128(threshold) * POW10[n];
+    if (threshold_wide > low) {
+      const u64 tail_limit = u64(((threshold_wide - low - 1) >> e) + 1);
+      usize tail = 0;
+      u64 tail_value = 0;
+      while (tail + 1 < n) {
+        const u64 wider = tail_value + u64(buf.data()[i + n - 1 - tail] - '0') * POW10[tail];
+        if (wider >= tail_limit) break;
+        tail_value = wider;
+        tail += 1;
+      }
+      const usize m = n - tail;
+      const u64 r = (frac * POW10[m]) & frac_mask;  // the low bits survive the wrap
+      ulp *= POW10[m];
+      return round_and_weed(buf, i + m, exp, r, threshold * POW10[m], plus1v * ulp, u64(1) << e, ulp);
+    }
+    i += n;
+    frac = low;
+    threshold = u64(threshold_wide);
+    ulp *= POW10[n];
   }
 }
 
-Option<Digits> format_exact_opt(const Decoded& d, Slice<u8> buf, i16 limit) {
+[[gnu::always_inline]] inline Option<Digits> exact_opt(const Decoded& d, Slice<u8> buf, i16 limit) {
   ZORV_ASSERT(d.mant > 0);
   ZORV_ASSERT(d.mant < (u64(1) << 61), "assertion failed: d.mant < (1 << 61)");
   ZORV_ASSERT(!buf.is_empty());
@@ -235,45 +284,53 @@ Option<Digits> format_exact_opt(const Decoded& d, Slice<u8> buf, i16 limit) {
 
   const usize len = usize(i32(exp) - i32(limit)) < buf.len() ? usize(i32(exp) - i32(limit)) : buf.len();
 
-  // Integral digits.
-  usize i = 0;
-  u32 ten_kappa = max_ten_kappa;
-  u32 remainder = vint;
-  for (;;) {
+  // Integral digits: the first len of them when that is all there is room for,
+  // with the rest of vint below the last one.
+  const usize int_len = usize(max_kappa) + 1;
+  if (len <= int_len) {
     u32 r;
-    u32 q = div_pow10(remainder, u32(max_kappa) - u32(i), r);  // ten_kappa = 10^(max_kappa - i)
-    buf[i] = u8('0' + q);
-    i += 1;
-    if (i == len) return possibly_round(buf, len, exp, limit, (u64(r) << e) + vfrac, u64(ten_kappa) << e, err << e);
-    if (i > max_kappa) break;
-    ten_kappa /= 10;
-    remainder = r;
+    const u32 q = div_pow10(vint, u32(int_len - len), r);
+    write_digits(q, len, buf.data());
+    return possibly_round(buf, len, exp, limit, (u64(r) << e) + vfrac, u64(POW10[int_len - len]) << e, err << e);
   }
+  write_digits(vint, int_len, buf.data());
+  usize i = int_len;
 
-  // Fractional digits, while the error is below half a unit of the digit.
-  u64 frac = vfrac;
+  // Fractional digits, one more for each time the error times ten stays below half
+  // a unit of the digit; when the error reaches that bound first, it spans more than
+  // one candidate and the answer is declined. The count needed is known, so the
+  // error is checked first and the digits come up to eight at a time: frac * 10^n
+  // (in 128 bits) has the next n digits above bit e and the rest below.
   const u64 maxerr = u64(1) << (e - 1);
-  while (err < maxerr) {
-    frac *= 10;
+  const usize needed = len - i;
+  for (usize k = 0; k < needed; ++k) {
+    if (err >= maxerr) return None;
     err *= 10;
-    u64 q = frac >> e;
-    u64 r = frac & frac_mask;
-    buf[i] = u8('0' + q);
-    i += 1;
-    if (i == len) return possibly_round(buf, len, exp, limit, r, u64(1) << e, err);
-    frac = r;
   }
-  // The error now spans more than one candidate.
-  return None;
+  u64 frac = vfrac;
+  while (i < len) {
+    const usize n = len - i < 8 ? len - i : 8;
+    const u128 wide = u128(frac) * POW10[n];
+    write_digits(u32(wide >> e), n, buf.data() + i);
+    frac = u64(wide) & frac_mask;
+    i += n;
+  }
+  return possibly_round(buf, len, exp, limit, frac, u64(1) << e, err);
 }
 
+}  // namespace
+
+Option<Digits> format_shortest_opt(const Decoded& d, Slice<u8> buf) { return shortest_opt(d, buf); }
+
+Option<Digits> format_exact_opt(const Decoded& d, Slice<u8> buf, i16 limit) { return exact_opt(d, buf, limit); }
+
 Digits format_shortest(const Decoded& d, Slice<u8> buf) {
-  if (Option<Digits> r = format_shortest_opt(d, buf)) return *r;
+  if (Option<Digits> r = shortest_opt(d, buf)) return *r;
   return dragon::format_shortest(d, buf);
 }
 
 Digits format_exact(const Decoded& d, Slice<u8> buf, i16 limit) {
-  if (Option<Digits> r = format_exact_opt(d, buf, limit)) return *r;
+  if (Option<Digits> r = exact_opt(d, buf, limit)) return *r;
   return dragon::format_exact(d, buf, limit);
 }
 
