@@ -124,9 +124,12 @@ TEST(WriteString, PiecesOfEveryShortLength) {
 }
 
 TEST(WriteString, AnArgumentMayViewTheStringItself) {
+  // Room for the first copy, so the view stays valid until the second copy, which
+  // grows the string while reading from it.
   String s = String::from("abc");
+  s.reserve_exact(3);
   const Str view = s;
-  ASSERT_TRUE(zorv::write(s, "{}{}", view, view).is_ok());  // the second copy grows the string
+  ASSERT_TRUE(zorv::write(s, "{}{}", view, view).is_ok());
   EXPECT_EQ(str(s), "abcabcabc");
 }
 

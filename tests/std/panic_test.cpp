@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <compare>
+#include <limits>
 #include <random>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "tests/support/dropped.hpp"
@@ -93,6 +95,79 @@ TEST_F(PanicTest, NoPanicGivesTheValue) {
   EXPECT_EQ(catch_unwind(counter).value(), 1);
   EXPECT_EQ(catch_unwind(counter).value(), 2);
   EXPECT_EQ(SEEN.calls, 0);
+}
+
+namespace {
+
+// `v` as the optimiser cannot know it, so that it really comes back from the callable.
+template <class T>
+T opaque(T v) {
+  asm volatile("" : "+m"(v));
+  return v;
+}
+
+enum class Small : u8 { Value = 0xAB };
+enum Wide : i64 { WIDE_VALUE = std::numeric_limits<i64>::min() + 5 };
+struct Pair {
+  int a, b;
+  bool operator==(const Pair&) const = default;
+};
+int answer() { return 42; }
+
+// catch_unwind of a callable returning `want`, and of one that panics instead.
+template <class T>
+void expect_value_or_panic(T want) {
+  SCOPED_TRACE(typeid(T).name());
+  auto ok = catch_unwind([want] { return opaque(want); });
+  static_assert(std::is_same_v<decltype(ok), Result<T, BoxAny>>);
+  ASSERT_TRUE(ok.is_ok());
+  EXPECT_TRUE(ok.value() == want);
+
+  const bool panics = opaque(true);
+  auto err = catch_unwind([want, panics] {
+    if (panics) ZORV_PANIC("no value");
+    return opaque(want);
+  });
+  ASSERT_TRUE(err.is_err());
+  EXPECT_EQ(text(*err.error().template downcast_ref<Str>()), "no value");
+}
+
+}  // namespace
+
+// Integers, enumerations and pointers come back in the catch routine's registers
+// (every width, both signs, all bits set); other values through memory.
+TEST_F(PanicTest, ValuesOfEveryKindComeBackAndSoDoPanics) {
+  __extension__ using U128 = unsigned __int128;
+  static int target = 0;
+  expect_value_or_panic(true);
+  expect_value_or_panic(false);
+  expect_value_or_panic('z');
+  expect_value_or_panic(i8(-1));
+  expect_value_or_panic(u16(0xFFFF));
+  expect_value_or_panic(-7);
+  expect_value_or_panic(u32(0xFFFFFFFF));
+  expect_value_or_panic(std::numeric_limits<i64>::min());
+  expect_value_or_panic(std::numeric_limits<u64>::max());
+  expect_value_or_panic(U128(0x0123456789ABCDEFull) << 64 | 0xFEDCBA9876543210ull);
+  expect_value_or_panic(Small::Value);
+  expect_value_or_panic(WIDE_VALUE);
+  expect_value_or_panic(&target);
+  expect_value_or_panic(static_cast<int*>(nullptr));
+  expect_value_or_panic("text");
+  expect_value_or_panic(&answer);
+  expect_value_or_panic(2.5);
+  expect_value_or_panic(Pair{-1, 2});
+  EXPECT_EQ(SEEN.calls, 18);
+
+  // A plain function as the callable, and a catch inside the callable that does not
+  // stop the value of the outer one.
+  EXPECT_EQ(catch_unwind(&answer).value(), 42);
+  auto outer = catch_unwind([] {
+    auto inner = catch_unwind([]() -> int { ZORV_PANIC("inner"); });
+    return inner.is_err() ? 5 : 6;
+  });
+  ASSERT_TRUE(outer.is_ok());
+  EXPECT_EQ(outer.value(), 5);
 }
 
 TEST_F(PanicTest, PayloadsByKindOfPanic) {

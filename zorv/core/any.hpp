@@ -1,6 +1,6 @@
 // Type identity without RTTI: `type_id<T>()` is a 64-bit hash of T's name, the same
-// in the library and in every program, so a type-erased value can be checked and
-// cast back to its concrete type.
+// in the library and in every program, whichever of the supported compilers built
+// each, so a type-erased value can be checked and cast back to its concrete type.
 #pragma once
 
 #include <type_traits>
@@ -15,13 +15,64 @@ struct TypeId {
 };
 
 namespace internal {
+// FNV-1a over the characters of `s` before `end` (or its NUL), spaces left out.
+constexpr u64 name_hash(const char* s, const char* end = nullptr) {
+  u64 h = 0xcbf29ce484222325ull;
+  for (; *s != '\0' && s != end; ++s)
+    if (*s != ' ') h = (h ^ u8(*s)) * 0x100000001b3ull;
+  return h;
+}
+
+// The compilers spell the fundamental types differently ("long unsigned int",
+// "unsigned long"); these get one name each.
+template <class T>
+consteval const char* fundamental_name() {
+  if constexpr (std::is_same_v<T, bool>) return "bool";
+  else if constexpr (std::is_same_v<T, char>) return "char";
+  else if constexpr (std::is_same_v<T, signed char>) return "signed char";
+  else if constexpr (std::is_same_v<T, unsigned char>) return "unsigned char";
+  else if constexpr (std::is_same_v<T, char8_t>) return "char8_t";
+  else if constexpr (std::is_same_v<T, char16_t>) return "char16_t";
+  else if constexpr (std::is_same_v<T, char32_t>) return "char32_t";
+  else if constexpr (std::is_same_v<T, wchar_t>) return "wchar_t";
+  else if constexpr (std::is_same_v<T, short>) return "short";
+  else if constexpr (std::is_same_v<T, unsigned short>) return "unsigned short";
+  else if constexpr (std::is_same_v<T, int>) return "int";
+  else if constexpr (std::is_same_v<T, unsigned>) return "unsigned int";
+  else if constexpr (std::is_same_v<T, long>) return "long";
+  else if constexpr (std::is_same_v<T, unsigned long>) return "unsigned long";
+  else if constexpr (std::is_same_v<T, long long>) return "long long";
+  else if constexpr (std::is_same_v<T, unsigned long long>) return "unsigned long long";
+  else if constexpr (std::is_same_v<T, i128>) return "__int128";
+  else if constexpr (std::is_same_v<T, u128>) return "unsigned __int128";
+  else if constexpr (std::is_same_v<T, float>) return "float";
+  else if constexpr (std::is_same_v<T, double>) return "double";
+  else if constexpr (std::is_same_v<T, long double>) return "long double";
+  else if constexpr (std::is_same_v<T, decltype(nullptr)>) return "std::nullptr_t";
+  else return nullptr;
+}
+
+// The signature text, which spells out T: "... [with T = zorv::String]" from g++,
+// "... [T = zorv::String]" from clang (no other typedef in the signature, so g++
+// appends nothing after T).
+template <class T>
+consteval const char* signature() {
+  return __PRETTY_FUNCTION__;
+}
+
+// T's spelling as the signature gives it, between "T = " and the closing bracket,
+// spaces left out (g++ writes "const char*", clang "const char *").
 template <class T>
 consteval u64 type_hash() {
-  // FNV-1a over the signature text, which spells out T.
-  const char* s = __PRETTY_FUNCTION__;
-  u64 h = 0xcbf29ce484222325ull;
-  for (; *s; ++s) h = (h ^ u8(*s)) * 0x100000001b3ull;
-  return h;
+  if constexpr (fundamental_name<T>() != nullptr) {
+    return name_hash(fundamental_name<T>());
+  } else {
+    const char* s = signature<T>();
+    const char* e = s;
+    while (*e != '\0') ++e;
+    while (!(s[0] == 'T' && s[1] == ' ' && s[2] == '=' && s[3] == ' ')) ++s;
+    return name_hash(s + 4, e - 1);
+  }
 }
 }  // namespace internal
 

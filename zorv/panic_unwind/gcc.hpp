@@ -86,19 +86,24 @@ ZORV_API zorv::unwind::UnwindReasonCode zorv_eh_personality(int version, zorv::u
 [[noreturn]] ZORV_API void __zorv_foreign_exception();
 
 // The library's catch point: calls `f(data)`; if an exception unwinds out of it,
-// calls `catch_fn(data, exception)` with the exception object and returns 1,
-// otherwise returns 0. Written in assembly (zorv/panic_unwind/try.S) so that its
-// unwind information names `zorv_eh_personality` and its call-site table is the
-// library's own.
+// calls `catch_fn(catch_data, exception)` with the exception object (which must
+// record that it ran) and returns 0. On a normal return it returns RAX as `f` left
+// it: `f` may be a function returning a value in RAX, converted to this type, and
+// the caller reads that value out of the result (the low bytes, as the calling
+// convention places a value narrower than the register). Written in assembly
+// (zorv/panic_unwind/try.S) so that its unwind information names
+// `zorv_eh_personality` and its call-site table is the library's own.
 // Programs built by GCC call it through its address in the global offset table
 // rather than through a linkage-table stub (one jump less per catch).
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((noplt))
 #endif
-ZORV_API int zorv_try(void (*f)(void*), void* data, void (*catch_fn)(void* data, void* exception));
+ZORV_API zorv::u64 zorv_try(void (*f)(void*), void* data, void (*catch_fn)(void* catch_data, void* exception),
+                            void* catch_data);
 #if defined(ZORV_BUILDING_LIBRARY)
 // The same routine inside the library, called directly (a hidden alias).
-__attribute__((visibility("hidden"))) int zorv_try_local(void (*f)(void*), void* data,
-                                                         void (*catch_fn)(void* data, void* exception));
+__attribute__((visibility("hidden"))) zorv::u64 zorv_try_local(void (*f)(void*), void* data,
+                                                               void (*catch_fn)(void* catch_data, void* exception),
+                                                               void* catch_data);
 #endif
 }

@@ -1,11 +1,14 @@
-// zorv_try(f, data, catch_fn): the library's catch point.
+// zorv_try(f, data, catch_fn, catch_data): the library's catch point.
 //
-//   int zorv_try(void (*f)(void*), void* data, void (*catch_fn)(void* data, void* exception));
+//   u64 zorv_try(void (*f)(void*), void* data, void (*catch_fn)(void* catch_data, void* exception),
+//                void* catch_data);
 //
-// Calls f(data) and returns 0. If an exception unwinds out of f, the unwinder lands
-// at .Lcatch with the exception object in RAX (set by zorv_eh_personality), which
-// calls catch_fn(data, exception) and returns 1. `f` is called with nothing else to
-// do around it: no register is saved, data and catch_fn wait in the frame.
+// Calls f(data) and returns with RAX as f left it (the value of an f that returns
+// one in RAX). If an exception unwinds out of f, the unwinder lands at .Lcatch with
+// the exception object in RAX (set by zorv_eh_personality), which calls
+// catch_fn(catch_data, exception) and returns 0; catch_fn records that it ran. `f`
+// is called with nothing else to do around it: no register is saved, catch_fn and
+// catch_data wait in the frame.
 //
 // The unwind information names zorv_eh_personality (indirectly, through a word that
 // holds its address, since the symbol is exported and may not be reached
@@ -26,29 +29,29 @@ zorv_try:
         .cfi_startproc
         .cfi_personality 0x9b, .Lzorv_personality_ref
         .cfi_lsda 0x1b, .Lzorv_try_lsda
-        // data and catch_fn wait in the frame (the landing pad finds the stack pointer
-        // restored by the unwinder), so no register needs saving; 24 bytes keep the
-        // stack 16-byte aligned at the calls.
+        // catch_fn and catch_data wait in the frame (the landing pad finds the stack
+        // pointer restored by the unwinder), so no register needs saving; 24 bytes
+        // keep the stack 16-byte aligned at the calls.
         subq    $24, %rsp
         .cfi_def_cfa_offset 32
-        movq    %rsi, (%rsp)            // data
+        movq    %rcx, (%rsp)            // catch_data
         movq    %rdx, 8(%rsp)           // catch_fn
         movq    %rdi, %rax
         movq    %rsi, %rdi
 .Lcall_begin:
         call    *%rax
 .Lcall_end:
-        xorl    %eax, %eax
+        // RAX passes through untouched.
         addq    $24, %rsp
         .cfi_remember_state
         .cfi_def_cfa_offset 8
         ret
 .Lcatch:
         .cfi_restore_state
-        movq    (%rsp), %rdi            // data
+        movq    (%rsp), %rdi            // catch_data
         movq    %rax, %rsi              // the exception object
         call    *8(%rsp)
-        movl    $1, %eax
+        xorl    %eax, %eax
         addq    $24, %rsp
         .cfi_def_cfa_offset 8
         ret

@@ -3,6 +3,9 @@
 #include "zorv/std/panicking.hpp"
 
 #include <atomic>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 #include "zorv/alloc/fmt.hpp"
 #include "zorv/alloc/string.hpp"
@@ -63,6 +66,12 @@ std::atomic<bool> FIRST_PANIC{true};
 
 // ---- payloads ------------------------------------------------------------------
 
+// The payloads live in the frame of the handler that raises the panic, and they
+// have no destructor: the unwinder stops at every frame with a cleanup to run (a
+// landing pad and a fresh start from there), and there is nothing to clean up. A
+// payload's contents always leave through `take_box` when the panic is raised; if
+// it never is, the process is ending.
+
 // A literal message.
 class StrPanicPayload final : public panic::BoxMeUp {
  public:
@@ -73,47 +82,48 @@ class StrPanicPayload final : public panic::BoxMeUp {
  private:
   Str s_;
 };
+static_assert(std::is_trivially_destructible_v<StrPanicPayload>);
 
-// A formatted message, turned into a string on first use.
+// A formatted message, turned into a string on first use. The string is made in
+// place in `storage_` and moved out by `take_box`, which leaves an empty string
+// (owning no block) behind.
 class FormatPanicPayload final : public panic::BoxMeUp {
  public:
   explicit FormatPanicPayload(const fmt::Arguments* args) : args_(args) {}
-  panic::RawBoxAny take_box() override {
-    fill();
-    String s = std::move(*string_);
-    *string_ = String();
-    return BoxAny(std::move(s)).into_raw();
-  }
+  panic::RawBoxAny take_box() override { return BoxAny(std::move(*fill())).into_raw(); }
   any::AnyRef get() override { return any::AnyRef::of(*fill()); }
 
  private:
   String* fill() {
-    if (!string_) {
-      String s;
-      fmt::StringWriter w(s);
+    if (!filled_) {
+      String* s = new (storage_) String();
+      filled_ = true;
+      fmt::StringWriter w(*s);
       (void)fmt::write(w, *args_);  // a failing Display leaves what it wrote
-      string_ = Some(std::move(s));
+      return s;
     }
-    return &*string_;
+    return std::launder(reinterpret_cast<String*>(storage_));
   }
   const fmt::Arguments* args_;
-  Option<String> string_;
+  bool filled_ = false;
+  alignas(String) unsigned char storage_[sizeof(String)];
 };
+static_assert(std::is_trivially_destructible_v<FormatPanicPayload>);
 
-// An already boxed payload (from resume_unwind).
+// An already boxed payload (from resume_unwind), held raw. `take_box` hands it over
+// and leaves a box of the empty value, which owns no block.
 class RewrapBox final : public panic::BoxMeUp {
  public:
-  explicit RewrapBox(BoxAny b) : box_(std::move(b)) {}
+  explicit RewrapBox(BoxAny b) : box_(std::move(b).into_raw()) {}
   panic::RawBoxAny take_box() override {
-    BoxAny out = std::move(box_);
-    box_ = BoxAny(panic::EmptyPayload{});
-    return std::move(out).into_raw();
+    return std::exchange(box_, BoxAny(panic::EmptyPayload{}).into_raw());
   }
   any::AnyRef get() override { return box_.as_any(); }
 
  private:
-  BoxAny box_;
+  panic::RawBoxAny box_;
 };
+static_assert(std::is_trivially_destructible_v<RewrapBox>);
 
 // ---- traps -----------------------------------------------------------------------
 
@@ -168,10 +178,10 @@ namespace {
   sys_common::util::abort("failed to initiate panic, error {}", code);
 }
 
-// `zorv_panic_with_hook`, inlined into the library's own panic paths so that the
-// unwinding passes as few frames as possible.
-[[noreturn, gnu::always_inline]] inline void panic_with_hook(panic::BoxMeUp& payload, const fmt::Arguments* message,
-                                                           const panic::Location& location) {
+// Everything a panic does before it unwinds: raise the counts, run the hook with
+// `message` and `location`, and apply the double-panic rules.
+[[gnu::always_inline]] inline void count_and_run_hook(panic::BoxMeUp& payload, const fmt::Arguments* message,
+                                                      const panic::Location& location) {
   const usize panics = panic_count::increase();
 
   // A panic inside the hook of a nested panic: the hook is not run again.
@@ -199,13 +209,30 @@ namespace {
     sys_common::util::dumb_print("thread panicked while panicking. aborting.\n");
     trap();
   }
+}
 
+// `zorv_panic_with_hook` for the library's own panic paths. The hook runs inside
+// the short-backtrace end marker, so that a backtrace it prints starts at the
+// panic's own frames; the raise comes after the marker has returned, from the
+// caller's frame. Every frame between the raise and the catch point is walked twice
+// by the unwinder, and the marker and its trampoline are two frames less to walk.
+// (Nothing can unwind out of the marker: a panic inside the hook traps.)
+[[noreturn, gnu::always_inline]] inline void panic_with_hook(panic::BoxMeUp& payload, const fmt::Arguments* message,
+                                                           const panic::Location& location) {
+  struct Call {
+    panic::BoxMeUp* payload;
+    const fmt::Arguments* message;
+    const panic::Location* location;
+    [[gnu::always_inline]] void operator()() { count_and_run_hook(*payload, message, *location); }
+  } call{&payload, message, &location};
+  sys_common::backtrace::end_short_backtrace(call);
   raise(&payload);
 }
 }  // namespace
 
 void zorv_panic_with_hook(panic::BoxMeUp& payload, const fmt::Arguments* message, const panic::Location& location) {
-  panic_with_hook(payload, message, location);
+  count_and_run_hook(payload, message, location);
+  raise(&payload);
 }
 
 void zorv_panic_without_hook(BoxAny payload) {
@@ -224,13 +251,7 @@ namespace internal {
 void abort_taken() { process::abort(); }
 
 void begin_panic_handler(panic::BoxMeUp& payload, const panic::Location& location) {
-  struct Call {
-    panic::BoxMeUp* payload;
-    const panic::Location* location;
-    [[gnu::always_inline]] void operator()() { panic_with_hook(*payload, nullptr, *location); }
-  } call{&payload, &location};
-  sys_common::backtrace::end_short_backtrace(call);
-  __builtin_unreachable();
+  panic_with_hook(payload, nullptr, location);
 }
 
 panic::RawBoxAny try_cleanup(void* exception) {
@@ -275,25 +296,48 @@ Hook take_hook() {
 
 using namespace zorv;
 
-extern "C" void zorv_begin_unwind(const panic::PanicInfo* info) {
-  struct Call {
-    const panic::PanicInfo* info;
-    [[gnu::always_inline]] void operator()() {
-      const fmt::Arguments* message = info->message();
-      const panic::Location& location = *info->location();
-      Option<Str> literal = message->as_str();
-      if (literal) {
-        panicking::StrPanicPayload payload(*literal);
-        panicking::panic_with_hook(payload, message, location);
-      } else {
-        panicking::FormatPanicPayload payload(message);
-        panicking::panic_with_hook(payload, message, location);
-      }
-    }
-  } call{info};
-  sys_common::backtrace::end_short_backtrace(call);
-  __builtin_unreachable();
+namespace zorv::panicking {
+namespace {
+// The handler: the payload (a literal message or a formatted one) lives in the
+// frame that raises the panic.
+[[noreturn, gnu::always_inline]] inline void begin_unwind(const panic::PanicInfo& info) {
+  const fmt::Arguments* message = info.message();
+  const panic::Location& location = *info.location();
+  if (Option<Str> literal = message->as_str()) {
+    StrPanicPayload payload(*literal);
+    panic_with_hook(payload, message, location);
+  } else {
+    FormatPanicPayload payload(message);
+    panic_with_hook(payload, message, location);
+  }
 }
+}  // namespace
+
+// The out-of-line halves of ZORV_PANIC (zorv/core/panic/panic.hpp) are defined here
+// rather than with the macro: the record they build and the raise then share one
+// frame, which the unwinder walks twice for every panic.
+namespace internal {
+
+void panic_compiled(const char* format, const fmt::internal::ArgFns* fns, const void* const* argv,
+                    const char* file, usize file_len, u64 line_col) {
+  const panic::Location loc =
+      panic::Location::internal_constructor(Str(file, file_len), u32(line_col), u32(line_col >> 32));
+  const fmt::Arguments args = fmt::Arguments::compiled(format, fns, argv);
+  begin_unwind(panic::PanicInfo(&args, &loc));
+}
+
+void panic_literal(const char* text, usize len, const char* file, usize file_len, u64 line_col) {
+  const panic::Location loc =
+      panic::Location::internal_constructor(Str(file, file_len), u32(line_col), u32(line_col >> 32));
+  const Str pieces[] = {Str(text, len)};
+  const fmt::Arguments args = fmt::Arguments::new_v1(pieces, {});
+  begin_unwind(panic::PanicInfo(&args, &loc));
+}
+
+}  // namespace internal
+}  // namespace zorv::panicking
+
+extern "C" void zorv_begin_unwind(const panic::PanicInfo* info) { panicking::begin_unwind(*info); }
 
 extern "C" void zorv_panic(panic::BoxMeUp* payload) { panicking::raise(payload); }
 

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -82,6 +83,14 @@ ZORV_API panic::RawBoxAny try_cleanup(void* exception);
 
 template <class R>
 using TryValue = std::conditional_t<std::is_void_v<R>, Unit, R>;
+// Values that the x86-64 calling convention returns in RAX (never through a hidden
+// pointer, never in other registers): integers, enumerations and pointers of up to
+// eight bytes. `try_` takes these straight from the catch routine's result.
+template <class R>
+inline constexpr bool RETURNED_IN_RAX = [] {
+  if constexpr (std::is_integral_v<R> || std::is_enum_v<R> || std::is_pointer_v<R>) return sizeof(R) <= sizeof(u64);
+  else return false;
+}();
 }  // namespace internal
 
 // Panics with `value` as the payload and no message (a string literal becomes a
@@ -107,31 +116,55 @@ auto try_(F&& f) -> Result<internal::TryValue<std::invoke_result_t<F&&>>, BoxAny
   using Fn = std::remove_reference_t<F>;
   struct Data {
     Fn* f;
+    bool caught;
     panic::RawBoxAny payload;
-    alignas(V) unsigned char value[sizeof(V)];
-  } data{&f, {}, {}};
-  auto do_call = [](void* p) {
-    Data* d = static_cast<Data*>(p);
-    if constexpr (std::is_void_v<R>) {
-      std::forward<F>(*d->f)();
-      new (d->value) V{};
-    } else {
-      new (d->value) V(std::forward<F>(*d->f)());
-    }
-  };
+    alignas(V) unsigned char value[sizeof(V)];  // unused when the value comes back in RAX
+  } data;
+  data.f = &f;
+  data.caught = false;
   auto do_catch = [](void* p, void* exception) {
-    static_cast<Data*>(p)->payload = internal::try_cleanup(exception);
+    Data* d = static_cast<Data*>(p);
+    d->payload = internal::try_cleanup(exception);
+    d->caught = true;
   };
+  auto call = [](void (*do_call)(void*), void* call_data, void (*catch_fn)(void*, void*), Data* d) {
 #if defined(ZORV_BUILDING_LIBRARY)
-  const int caught = zorv_try_local(do_call, &data, do_catch);
+    return zorv_try_local(do_call, call_data, catch_fn, d);
 #else
-  const int caught = zorv_try(do_call, &data, do_catch);
+    return zorv_try(do_call, call_data, catch_fn, d);
 #endif
-  if (caught == 0) [[likely]] {
-    V* v = std::launder(reinterpret_cast<V*>(data.value));
-    Result<V, BoxAny> out = Ok(std::move(*v));
-    v->~V();
-    return out;
+  };
+
+  if constexpr (internal::RETURNED_IN_RAX<R> && std::is_object_v<Fn>) {
+    // The value comes back in RAX, which the catch routine hands back as `do_call`
+    // left it: `do_call`, given the callable itself, ends in a tail call of it, and
+    // nothing is stored on the way. (The cast goes through `void (*)()`, which
+    // compilers accept as a stand-in for any function type.)
+    R (*do_call)(void*) = [](void* p) -> R { return std::forward<F>(*static_cast<Fn*>(p))(); };
+    auto erased = reinterpret_cast<void (*)(void*)>(reinterpret_cast<void (*)()>(do_call));
+    const u64 rax = call(erased, const_cast<void*>(static_cast<const void*>(data.f)), do_catch, &data);
+    if (!data.caught) [[likely]] {
+      R value;
+      std::memcpy(&value, &rax, sizeof(R));  // the low bytes, where the calling convention puts the value
+      return Ok(value);
+    }
+  } else {
+    auto do_call = [](void* p) {
+      Data* d = static_cast<Data*>(p);
+      if constexpr (std::is_void_v<R>) {
+        std::forward<F>(*d->f)();
+        new (d->value) V{};
+      } else {
+        new (d->value) V(std::forward<F>(*d->f)());
+      }
+    };
+    (void)call(do_call, &data, do_catch, &data);
+    if (!data.caught) [[likely]] {
+      V* v = std::launder(reinterpret_cast<V*>(data.value));
+      Result<V, BoxAny> out = Ok(std::move(*v));
+      v->~V();
+      return out;
+    }
   }
   return Err(BoxAny::from_raw(data.payload));
 }

@@ -26,7 +26,9 @@ namespace zorv::panicking {
 namespace internal {
 // The formatted panic, out of line (panics are cold): the call site passes the
 // literal, its argument table, the arguments' addresses and its position as
-// scalars, and this builds the record and the location.
+// scalars, and this builds the record and the location. This and `panic_literal`
+// are defined by the upper layer beside the panic handler (zorv/std/panicking.cpp),
+// so that building the record and raising the panic take a single frame.
 [[noreturn]] ZORV_API void panic_compiled(const char* format, const fmt::internal::ArgFns* fns,
                                           const void* const* argv, const char* file, usize file_len,
                                           u64 line_col);
