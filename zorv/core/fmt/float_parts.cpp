@@ -23,7 +23,7 @@ Result Formatter::pad_formatted_parts(const flt2dec::Formatted& formatted) {
     if (sign_aware_zero_pad()) {
       // The sign goes before the zeros: write it now and pad the rest.
       Str sign = copy.sign;
-      if (!sign.is_empty()) ZORV_TRY(buf_->write_str(sign));
+      if (!sign.is_empty()) ZORV_TRY(put(sign));
       copy.sign = "";
       width = width > sign.len() ? width - sign.len() : 0;
       fill_ = U'0';
@@ -42,28 +42,28 @@ Result Formatter::pad_formatted_parts(const flt2dec::Formatted& formatted) {
 }
 
 Result Formatter::write_formatted_parts(const flt2dec::Formatted& formatted) {
-  if (!formatted.sign.is_empty()) ZORV_TRY(buf_->write_str(formatted.sign));
+  if (!formatted.sign.is_empty()) ZORV_TRY(put(formatted.sign));
   for (const flt2dec::Part& part : formatted.parts) {
     switch (part.kind()) {
       case flt2dec::Part::Kind::Zero: {
         usize n = part.zeros();
         while (n > ZEROES_LEN) {
-          ZORV_TRY(buf_->write_str(Str(ZEROES, ZEROES_LEN)));
+          ZORV_TRY(put(Str(ZEROES, ZEROES_LEN)));
           n -= ZEROES_LEN;
         }
-        if (n > 0) ZORV_TRY(buf_->write_str(Str(ZEROES, n)));
+        if (n > 0) ZORV_TRY(put(Str(ZEROES, n)));
         break;
       }
       case flt2dec::Part::Kind::Num: {
         char digits[5];
         u8* out = reinterpret_cast<u8*>(digits);
         usize n = *part.write(Slice<u8>(out, sizeof digits));
-        ZORV_TRY(buf_->write_str(Str(digits, n)));
+        ZORV_TRY(put(Str(digits, n)));
         break;
       }
       case flt2dec::Part::Kind::Copy: {
         Slice<const u8> b = part.bytes();
-        ZORV_TRY(buf_->write_str(Str(reinterpret_cast<const char*>(b.data()), b.len())));
+        ZORV_TRY(put(Str(reinterpret_cast<const char*>(b.data()), b.len())));
         break;
       }
     }
