@@ -27,7 +27,10 @@ BENCHMARK(BM_DirectCall);
 void BM_CatchUnwindNoPanic(benchmark::State& state) {
   int x = 0;
   for (auto _ : state) {
-    auto r = zorv::panic::catch_unwind([&x] { return work(x); });
+    // x is captured by value: by reference, the compiler may drop the store of the
+    // result below, and the loop would no longer carry x from one call to the next
+    // as BM_DirectCall does.
+    auto r = zorv::panic::catch_unwind([x] { return work(x); });
     x = r.value();
     benchmark::DoNotOptimize(x);
   }
