@@ -287,34 +287,18 @@ class SipHasher24 : public internal::NamedSipHasher<Sip24Rounds, SipHasher24> {
   }
 };
 
-// SipHash-2-4 under its plain name. Debug: "SipHasher(SipHasher24 { .. })".
-class SipHasher {
+// SipHash-2-4 under its plain name: a `SipHasher24`, with its writes and finish.
+// Debug: "SipHasher(SipHasher24 { .. })".
+class SipHasher : public SipHasher24 {
  public:
   // Keys 0 and 0.
   constexpr SipHasher() = default;
-  constexpr SipHasher(u64 k0, u64 k1) : inner_(k0, k1) {}
+  constexpr SipHasher(u64 k0, u64 k1) : SipHasher24(k0, k1) {}
   static constexpr SipHasher new_with_keys(u64 k0, u64 k1) { return SipHasher(k0, k1); }
 
-  void write(const void* data, usize len) { inner_.write(data, len); }
-  void write(Slice<const u8> bytes) { inner_.write(bytes); }
-  void write_u8(u8 v) { inner_.write_u8(v); }
-  void write_u16(u16 v) { inner_.write_u16(v); }
-  void write_u32(u32 v) { inner_.write_u32(v); }
-  void write_u64(u64 v) { inner_.write_u64(v); }
-  void write_u128(u128 v) { inner_.write_u128(v); }
-  void write_usize(usize v) { inner_.write_usize(v); }
-  void write_i8(i8 v) { inner_.write_i8(v); }
-  void write_i16(i16 v) { inner_.write_i16(v); }
-  void write_i32(i32 v) { inner_.write_i32(v); }
-  void write_i64(i64 v) { inner_.write_i64(v); }
-  void write_i128(i128 v) { inner_.write_i128(v); }
-  void write_isize(isize v) { inner_.write_isize(v); }
-  constexpr u64 finish() const { return inner_.finish(); }
-
-  fmt::Result fmt_debug(fmt::Formatter& f) const { return f.debug_tuple("SipHasher").field(inner_).finish(); }
-
- private:
-  SipHasher24 inner_;
+  fmt::Result fmt_debug(fmt::Formatter& f) const {
+    return f.debug_tuple("SipHasher").field(static_cast<const SipHasher24&>(*this)).finish();
+  }
 };
 
 }  // namespace zorv::hash::sip
