@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "tests/core/num/int_error_support.hpp"
 #include "tests/support/show.hpp"
 #include "zorv/alloc/fmt.hpp"
 #include "zorv/core/num/from_str.hpp"
@@ -27,16 +28,12 @@ using zorv::u8;
 using zorv::usize;
 using zorv::num::from_str_radix;
 using zorv::num::IntErrorKind;
+using int_parse_test::kind_of;
 using zorv_test::debug;
 using zorv_test::display;
 
 namespace {
 
-// The kind of the error, or a marker for success.
-template <class T>
-int kind_of(const zorv::Result<T, zorv::num::ParseIntError>& r) {
-  return r.is_ok() ? -1 : int(r.error().kind());
-}
 constexpr int OK = -1;
 constexpr int EMPTY = int(IntErrorKind::Empty);
 constexpr int DIGIT = int(IntErrorKind::InvalidDigit);

@@ -1,22 +1,19 @@
 // The non-zero integer types: construction and parsing.
 #include <gtest/gtest.h>
 
+#include "tests/core/num/int_error_support.hpp"
 #include "tests/support/show.hpp"
 #include "zorv/core/num/from_str.hpp"
 #include "zorv/core/num/nonzero.hpp"
 
 using zorv::i128;
 using zorv::num::IntErrorKind;
+using int_parse_test::kind_of;
 using zorv_test::debug;
 using zorv_test::display;
 
 namespace {
 
-// The kind of the error, or a marker for success.
-template <class T>
-int kind_of(const zorv::Result<T, zorv::num::ParseIntError>& r) {
-  return r.is_ok() ? -1 : int(r.error().kind());
-}
 constexpr int EMPTY = int(IntErrorKind::Empty);
 constexpr int DIGIT = int(IntErrorKind::InvalidDigit);
 constexpr int POS = int(IntErrorKind::PosOverflow);
