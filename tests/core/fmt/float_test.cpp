@@ -207,7 +207,8 @@ TEST(FloatFmt, SinkErrorsPropagate) {
 }
 
 // Without a width, a short text goes straight into a string's spare capacity (when
-// at least 48 bytes are spare), else through one write of a stack copy, and a text
+// at least 48 bytes and the writers' 32 bytes of scratch are spare), else through one
+// write of a stack copy, and a text
 // over 48 bytes through the parts. All three must give the same bytes, also at the
 // edges of the spare room and of the 48-byte limit.
 TEST(FloatFmt, TextInPlaceMatchesTheOtherPaths) {
@@ -217,7 +218,8 @@ TEST(FloatFmt, TextInPlaceMatchesTheOtherPaths) {
   for (double v : values) {
     zorv_test::TestSink plain;
     ASSERT_TRUE(zorv::write(plain, "{}|{:?}|{:e}|{:E}|{:.3}|{:.3e}|{}|{:?}", v, v, v, v, v, v, float(v), float(v)).is_ok());
-    for (usize spare : {usize(0), usize(1), usize(47), usize(48), usize(49), usize(64), usize(200)}) {
+    for (usize spare : {usize(0), usize(1), usize(47), usize(48), usize(49), usize(64), usize(79), usize(80),
+                         usize(81), usize(200)}) {
       String s = String::from("#");
       s.reserve_exact(spare);
       ASSERT_TRUE(zorv::write(s, "{}|{:?}|{:e}|{:E}|{:.3}|{:.3e}|{}|{:?}", v, v, v, v, v, v, float(v), float(v)).is_ok());

@@ -1,13 +1,11 @@
 // The float formatting interfaces. Four separate entry points hold the digit
-// buffers: the shortest ones a 17-byte buffer, the exact ones a 1024-byte buffer
-// (enough for every exact expansion of a 32- or 64-bit float, see
-// flt2dec::estimate_max_buf_len), so that the common shortest path does not pay for
-// the large one. They are kept out of line for the same reason.
+// buffers: the shortest ones a 17-byte buffer (and the direct writers' scratch),
+// the exact ones a 1024-byte buffer (enough for every exact expansion of a 32- or
+// 64-bit float, see flt2dec::estimate_max_buf_len), so that the common shortest path
+// does not pay for the large one. They are kept out of line for the same reason.
 #include "zorv/core/fmt/float.hpp"
 
-#include <cstring>
-
-#include "zorv/core/fmt/num.hpp"
+#include "zorv/core/num/flt2dec/strategy/grisu.hpp"
 #include "zorv/core/num/flt2dec/to_str.hpp"
 
 namespace zorv::fmt::float_ {
@@ -18,110 +16,126 @@ using flt2dec::Sign;
 
 constexpr usize EXACT_BUF_LEN = 1024;
 
-// Without a width there is nothing to pad, and a short result (most are) goes to
-// the sink in one write instead of one per part, or straight into the room the
-// sink lends. Longer ones (long runs of zeros,
-// big precisions) keep the parts, which never materialise their zeros.
-constexpr usize ONE_WRITE_MAX = 48;
+using flt2dec::Digits;
+using flt2dec::Formatted;
+using flt2dec::PartBuf;
 
-// Copies n bytes (n <= ONE_WRITE_MAX) with fixed-size moves instead of a library
-// call: 8-byte chunks, the last one overlapping its predecessor.
-inline void copy_short(char* dst, const u8* src, usize n) {
-  if (n < 8) {
-    for (usize i = 0; i < n; ++i) dst[i] = char(src[i]);
-    return;
-  }
-  for (usize i = 0; i + 8 < n; i += 8) std::memcpy(dst + i, src + i, 8);
-  std::memcpy(dst + n - 8, src + n - 8, 8);
-}
+// Without a width there is nothing to pad: a finite value's text is laid out at once
+// (sign, digits, point, zeros, exponent) when it is at most TEXT_MAX bytes long, as
+// nearly all are, straight into the room the sink lends or else into a stack buffer
+// written with one call. Longer texts (long runs of zeros, big precisions), zeros
+// (and values that round to zero at their precision), NaN, the infinities and padded
+// texts go through the parts, which never materialise their zeros.
+constexpr usize TEXT_MAX = 48;
 
-// Writes v in decimal so that it ends just before `end`, two digits at a time
-// (fmt::num::write_u64 pads to twenty digits in front of `end`, over the text
-// already there).
-inline void put_num(u32 v, char* end) {
-  while (v >= 100) {
-    end -= 2;
-    std::memcpy(end, fmt::num::DEC_DIGITS_LUT + 2 * (v % 100), 2);
-    v /= 100;
-  }
-  if (v >= 10) {
-    std::memcpy(end - 2, fmt::num::DEC_DIGITS_LUT + 2 * v, 2);
-  } else {
-    end[-1] = char('0' + v);
-  }
-}
+// The direct writers reach up to SCRATCH bytes past the digits and past the text.
+using flt2dec::internal::SCRATCH;
+constexpr usize SHORTEST_BUF_LEN = flt2dec::MAX_SIG_DIGITS + SCRATCH;
 
-// Writes the text of `formatted` at `out`, which has room for ONE_WRITE_MAX bytes;
-// returns its end, or null (having written a prefix) when the text is longer.
-char* flatten(const flt2dec::Formatted& formatted, char* out) {
-  char* p = out;
-  char* const end = out + ONE_WRITE_MAX;
-  const Str sign = formatted.sign;
-  if (sign.len() > ONE_WRITE_MAX) return nullptr;
-  for (char c : sign) *p++ = c;
-  for (const flt2dec::Part& part : formatted.parts) {
-    const usize n = part.len();
-    if (n > usize(end - p)) return nullptr;
-    switch (part.kind()) {
-      case flt2dec::Part::Kind::Zero:
-        for (usize i = 0; i < n; ++i) p[i] = '0';
-        break;
-      case flt2dec::Part::Kind::Num:
-        put_num(part.num(), p + n);
-        break;
-      case flt2dec::Part::Kind::Copy:
-        copy_short(p, part.bytes().data(), n);
-        break;
-    }
-    p += n;
-  }
-  return p;
-}
-
-Result write_parts(Formatter& f, const flt2dec::Formatted& formatted) {
-  if (f.width().is_some()) return f.pad_formatted_parts(formatted);
-  // Straight into the sink's room when it lends enough, else through one write.
-  fmt::internal::Room* room = f.room();
-  if (room != nullptr && room->len() >= ONE_WRITE_MAX) {
-    if (char* p = flatten(formatted, room->pos)) {
-      room->pos = p;
+// Writes the sign and the text that `layout(out, cap)` writes (one of the direct
+// writers: it returns the text's end, or null when the text is longer than cap)
+// straight into the sink's room when it lends TEXT_MAX bytes and the scratch, else
+// through a stack buffer (left uninitialised) and one call; `parts()` gives the text
+// as parts when it is longer. Inline, so the common case sets up no buffer.
+template <class Layout, class Parts>
+[[gnu::always_inline]] inline Result write_text(Formatter& f, Str sign, Layout layout, Parts parts) {
+  if (fmt::internal::Room* room = f.room(); room != nullptr && room->len() >= TEXT_MAX + SCRATCH) [[likely]] {
+    char* p = room->pos;
+    for (char c : sign) *p++ = c;  // "", "-" or "+"
+    if (char* end = layout(p, TEXT_MAX - sign.len())) {
+      room->pos = end;
       return Ok();
     }
-    return f.write_formatted_parts(formatted);
+  } else {
+    char out[TEXT_MAX + SCRATCH];
+    char* p = out;
+    for (char c : sign) *p++ = c;
+    if (char* end = layout(p, TEXT_MAX - sign.len())) return f.write_str(Str(out, usize(end - out)));
   }
-  char out[ONE_WRITE_MAX];
-  if (char* p = flatten(formatted, out)) return f.write_str(Str(out, usize(p - out)));
-  return f.write_formatted_parts(formatted);
+  return parts();
 }
+
+// The sign and the digits in positional notation with at least `frac_digits`
+// fractional digits.
+Result write_dec(Formatter& f, Str sign, const Digits& r, usize frac_digits) {
+  return write_text(
+      f, sign,
+      [&](char* out, usize cap) { return flt2dec::internal::write_dec_str(r.digits, r.k, frac_digits, out, cap); },
+      [&] {
+        PartBuf<4> parts;
+        return f.write_formatted_parts(
+            Formatted{sign, flt2dec::digits_to_dec_str(r.digits, r.k, frac_digits, parts.slice())});
+      });
+}
+
+// The sign and the digits in exponential notation with at least `min_ndigits`
+// significant digits.
+Result write_exp(Formatter& f, Str sign, const Digits& r, usize min_ndigits, bool upper) {
+  return write_text(
+      f, sign,
+      [&](char* out, usize cap) {
+        return flt2dec::internal::write_exp_str(r.digits, r.k, min_ndigits, upper, out, cap);
+      },
+      [&] {
+        PartBuf<6> parts;
+        return f.write_formatted_parts(
+            Formatted{sign, flt2dec::digits_to_exp_str(r.digits, r.k, min_ndigits, upper, parts.slice())});
+      });
+}
+
+// Each entry point below lays a finite value without a width out itself and leaves
+// the rest to the flt2dec conversion and `pad_formatted_parts`.
 
 template <class F>
 [[gnu::noinline]] Result float_to_decimal_common_exact(Formatter& f, F v, Sign sign, usize precision) {
   u8 buf[EXACT_BUF_LEN];
-  flt2dec::PartBuf<4> parts;
-  return write_parts(f, flt2dec::to_exact_fixed_str(v, sign, precision, Slice<u8>(buf), parts.slice()));
+  const flt2dec::decoder::DecodeResult d = flt2dec::decoder::decode(v);
+  if (f.width().is_none() && d.full.is_finite()) {
+    if (Option<Digits> r = flt2dec::internal::exact_fixed_digits(d.full.finite(), precision, Slice<u8>(buf)))
+      return write_dec(f, flt2dec::determine_sign(sign, d.full, d.negative), *r, precision);
+  }
+  PartBuf<4> parts;
+  return f.pad_formatted_parts(flt2dec::to_exact_fixed_str(v, sign, precision, Slice<u8>(buf), parts.slice()));
 }
 
 template <class F>
 [[gnu::noinline]] Result float_to_decimal_common_shortest(Formatter& f, F v, Sign sign, usize min_precision) {
-  u8 buf[flt2dec::MAX_SIG_DIGITS];
-  flt2dec::PartBuf<4> parts;
-  return write_parts(f, flt2dec::to_shortest_str(v, sign, min_precision, Slice<u8>(buf), parts.slice()));
+  u8 buf[SHORTEST_BUF_LEN];
+  const flt2dec::decoder::DecodeResult d = flt2dec::decoder::decode(v);
+  if (f.width().is_none() && d.full.is_finite()) {
+    const Digits r = flt2dec::strategy::grisu::format_shortest(d.full.finite(), Slice<u8>(buf, flt2dec::MAX_SIG_DIGITS));
+    return write_dec(f, flt2dec::determine_sign(sign, d.full, d.negative), r, min_precision);
+  }
+  PartBuf<4> parts;
+  return f.pad_formatted_parts(
+      flt2dec::to_shortest_str(v, sign, min_precision, Slice<u8>(buf, flt2dec::MAX_SIG_DIGITS), parts.slice()));
 }
 
 template <class F>
 [[gnu::noinline]] Result float_to_exponential_common_exact(Formatter& f, F v, Sign sign, usize ndigits,
                                                            bool upper) {
   u8 buf[EXACT_BUF_LEN];
-  flt2dec::PartBuf<6> parts;
-  return write_parts(f, flt2dec::to_exact_exp_str(v, sign, ndigits, upper, Slice<u8>(buf), parts.slice()));
+  const flt2dec::decoder::DecodeResult d = flt2dec::decoder::decode(v);
+  if (f.width().is_none() && d.full.is_finite()) {
+    const Digits r = flt2dec::internal::exact_exp_digits(d.full.finite(), ndigits, Slice<u8>(buf));
+    return write_exp(f, flt2dec::determine_sign(sign, d.full, d.negative), r, ndigits, upper);
+  }
+  PartBuf<6> parts;
+  return f.pad_formatted_parts(flt2dec::to_exact_exp_str(v, sign, ndigits, upper, Slice<u8>(buf), parts.slice()));
 }
 
 template <class F>
 [[gnu::noinline]] Result float_to_exponential_common_shortest(Formatter& f, F v, Sign sign, bool upper) {
-  u8 buf[flt2dec::MAX_SIG_DIGITS];
-  flt2dec::PartBuf<6> parts;
-  return write_parts(f, 
-      flt2dec::to_shortest_exp_str(v, sign, {i16(0), i16(0)}, upper, Slice<u8>(buf), parts.slice()));
+  u8 buf[SHORTEST_BUF_LEN];
+  const flt2dec::decoder::DecodeResult d = flt2dec::decoder::decode(v);
+  if (f.width().is_none() && d.full.is_finite()) {
+    const Digits r = flt2dec::strategy::grisu::format_shortest(d.full.finite(), Slice<u8>(buf, flt2dec::MAX_SIG_DIGITS));
+    return write_exp(f, flt2dec::determine_sign(sign, d.full, d.negative), r, 0, upper);
+  }
+  PartBuf<6> parts;
+  return f.pad_formatted_parts(
+      flt2dec::to_shortest_exp_str(v, sign, {i16(0), i16(0)}, upper, Slice<u8>(buf, flt2dec::MAX_SIG_DIGITS),
+                                   parts.slice()));
 }
 
 template <class F>

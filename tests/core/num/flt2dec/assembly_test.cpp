@@ -25,6 +25,21 @@ std::string text(Slice<const Part> parts) { return text(Formatted{"", parts}); }
 
 Slice<const u8> digits(const char* s) { return Slice<const u8>(reinterpret_cast<const u8*>(s), std::strlen(s)); }
 
+// The text a direct writer lays out with room for `cap` bytes, or "<none>" when it
+// declines. The digits and the output get exactly the scratch the writers may use,
+// filled with bytes that must not show up in the text.
+template <class Writer>
+std::string direct(const char* ds, usize cap, Writer write) {
+  const usize n = std::strlen(ds);
+  std::vector<u8> in(n + flt2dec::internal::SCRATCH, u8('#'));
+  std::memcpy(in.data(), ds, n);
+  std::vector<char> out(cap + flt2dec::internal::SCRATCH, '#');
+  char* end = write(Slice<const u8>(in.data(), n), out.data(), cap);
+  if (end == nullptr) return "<none>";
+  EXPECT_LE(usize(end - out.data()), cap);
+  return std::string(out.data(), end);
+}
+
 TEST(Flt2decAssembly, DecimalAndExponential) {
   struct Case {
     const char* digits;
@@ -69,6 +84,71 @@ TEST(Flt2decAssembly, DecimalAndExponential) {
     for (char& ch : upper)
       if (ch == 'e') ch = 'E';
     EXPECT_EQ(text(flt2dec::digits_to_exp_str(digits(c.digits), c.k, c.frac_or_min, true, parts.slice())), upper);
+
+    // The direct writers lay out the same texts when they fit, and decline at one
+    // byte less.
+    auto dec = [&](Slice<const u8> d, char* out, usize cap) {
+      return flt2dec::internal::write_dec_str(d, c.k, c.frac_or_min, out, cap);
+    };
+    auto exp = [&](bool up) {
+      return [&, up](Slice<const u8> d, char* out, usize cap) {
+        return flt2dec::internal::write_exp_str(d, c.k, c.frac_or_min, up, out, cap);
+      };
+    };
+    if (!c.dec.empty()) {
+      EXPECT_EQ(direct(c.digits, c.dec.size(), dec), c.dec);
+      EXPECT_EQ(direct(c.digits, c.dec.size() - 1, dec), "<none>");
+    } else {
+      EXPECT_EQ(direct(c.digits, 200, dec), "<none>");
+    }
+    EXPECT_EQ(direct(c.digits, c.exp.size(), exp(false)), c.exp);
+    EXPECT_EQ(direct(c.digits, c.exp.size() - 1, exp(false)), "<none>");
+    EXPECT_EQ(direct(c.digits, c.exp.size(), exp(true)), upper);
+  }
+}
+
+// Texts of the lengths the formatter lays out directly: every digit count with the
+// point before, inside and after the digits, through runs of zeros longer than one
+// move of the writers, against the parts.
+TEST(Flt2decAssembly, DirectWritersMatchTheParts) {
+  const std::string all = "12345678912345678912345678912345678912345678";
+  for (usize n = 1; n <= 40; ++n) {
+    const std::string ds = all.substr(0, n);
+    for (int k = -40; k <= 45; ++k) {
+      for (usize frac : {usize(0), usize(1), usize(3), usize(17), usize(40)}) {
+        SCOPED_TRACE(ds + " k=" + std::to_string(k) + " frac=" + std::to_string(frac));
+        PartBuf<6> parts;
+        const std::string want_dec =
+            text(flt2dec::digits_to_dec_str(digits(ds.c_str()), i16(k), frac, parts.slice()));
+        const std::string want_exp =
+            text(flt2dec::digits_to_exp_str(digits(ds.c_str()), i16(k), frac, false, parts.slice()));
+        const usize cap = 48;
+        EXPECT_EQ(direct(ds.c_str(), cap,
+                         [&](Slice<const u8> d, char* out, usize c) {
+                           return flt2dec::internal::write_dec_str(d, i16(k), frac, out, c);
+                         }),
+                  want_dec.size() <= cap ? want_dec : "<none>");
+        EXPECT_EQ(direct(ds.c_str(), cap,
+                         [&](Slice<const u8> d, char* out, usize c) {
+                           return flt2dec::internal::write_exp_str(d, i16(k), frac, false, out, c);
+                         }),
+                  want_exp.size() <= cap ? want_exp : "<none>");
+      }
+    }
+  }
+  // Counts near the top of usize must not wrap into a short length.
+  const usize huge = ~usize(0);
+  for (i16 k : {i16(-3), i16(1), i16(5), i16(32767), i16(-32768)}) {
+    EXPECT_EQ(direct("15", 48,
+                     [&](Slice<const u8> d, char* out, usize c) {
+                       return flt2dec::internal::write_dec_str(d, k, huge, out, c);
+                     }),
+              "<none>");
+    EXPECT_EQ(direct("15", 48,
+                     [&](Slice<const u8> d, char* out, usize c) {
+                       return flt2dec::internal::write_exp_str(d, k, huge, false, out, c);
+                     }),
+              "<none>");
   }
 }
 

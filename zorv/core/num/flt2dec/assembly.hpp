@@ -1,7 +1,8 @@
 // Turning decimal digits into the pieces of a formatted number, without copying the
 // digits: positional notation (`digits_to_dec_str`) and exponential notation
 // (`digits_to_exp_str`). The pieces are written into a caller's part list and refer
-// to the caller's digit buffer.
+// to the caller's digit buffer. `internal::write_dec_str` and `internal::write_exp_str`
+// write the same texts straight into a byte buffer, for the formatter's short results.
 //
 //     flt2dec::PartBuf<4> parts;
 //     const u8 digits[] = {'1', '2', '5'};
@@ -47,6 +48,20 @@ class PartWriter {
   Part* base_;
   usize n_ = 0;
 };
+
+// How far the direct writers below may reach past their text and their digits.
+inline constexpr usize SCRATCH = 32;
+
+// The text that digits_to_dec_str's parts spell, written at `out` when it is at most
+// `cap` bytes long: returns its end, or null when it is longer. The writer copies in
+// fixed-size moves: it reads up to SCRATCH bytes past the digits (the caller's
+// buffer must extend that far; what is there does not matter) and writes up to
+// SCRATCH bytes past the text (`out` must have room for cap + SCRATCH bytes; what
+// lands after the text is scratch).
+char* write_dec_str(Slice<const u8> buf, i16 exp, usize frac_digits, char* out, usize cap);
+
+// The text of digits_to_exp_str's parts, as write_dec_str does.
+char* write_exp_str(Slice<const u8> buf, i16 exp, usize min_ndigits, bool upper, char* out, usize cap);
 }  // namespace internal
 
 // `digits` with exponent `exp` in positional notation, with at least `frac_digits`

@@ -8,36 +8,32 @@ namespace zorv::flt2dec {
 using decoder::DecodeResult;
 using decoder::FullDecoded;
 
-Str determine_sign(Sign sign, const FullDecoded& decoded, bool negative) {
-  switch (decoded.kind()) {
-    case FullDecoded::Kind::Nan:
-      return "";
-    case FullDecoded::Kind::Zero:
-      switch (sign) {
-        case Sign::Minus:
-          return "";
-        case Sign::MinusRaw:
-          return negative ? "-" : "";
-        case Sign::MinusPlus:
-          return "+";
-        case Sign::MinusPlusRaw:
-          return negative ? "-" : "+";
-      }
-      break;
-    case FullDecoded::Kind::Infinite:
-    case FullDecoded::Kind::Finite:
-      break;
-  }
-  if (negative) return "-";
-  return sign == Sign::MinusPlus || sign == Sign::MinusPlusRaw ? "+" : "";
-}
-
 usize estimate_max_buf_len(i16 exp) {
   const i32 e = exp;
   return 21 + (usize(e < 0 ? -12 * e : 5 * e) >> 4);
 }
 
 using internal::PartWriter;
+
+Digits internal::exact_exp_digits(const decoder::Decoded& d, usize ndigits, Slice<u8> buf) {
+  const usize maxlen = estimate_max_buf_len(d.exp);
+  ZORV_ASSERT(buf.len() >= ndigits || buf.len() >= maxlen);
+  // Digits past maxlen are known zeros; the layout adds them as a run.
+  const usize trunc = ndigits < maxlen ? ndigits : maxlen;
+  return strategy::grisu::format_exact(d, Slice<u8>(buf.data(), trunc), INT16_MIN);
+}
+
+Option<Digits> internal::exact_fixed_digits(const decoder::Decoded& d, usize frac_digits, Slice<u8> buf) {
+  const usize maxlen = estimate_max_buf_len(d.exp);
+  ZORV_ASSERT(buf.len() >= maxlen);
+  // No digit below 10^limit. Beyond 32767 fractional digits the value's own
+  // expansion ends first (maxlen digits are all there is), so the smallest limit
+  // serves.
+  const i16 limit = frac_digits < 0x8000 ? i16(-i32(frac_digits)) : i16(INT16_MIN);
+  Digits r = strategy::grisu::format_exact(d, Slice<u8>(buf.data(), maxlen), limit);
+  if (r.k <= limit) return None;
+  return Some(r);
+}
 
 namespace {
 
@@ -110,12 +106,7 @@ Formatted exact_exp_str(const DecodeResult& d, Sign sign, usize ndigits, bool up
     }
     return Formatted{s, out.push(upper ? text("0E0") : text("0e0")).done()};
   }
-  const decoder::Decoded& dec = d.full.finite();
-  const usize maxlen = estimate_max_buf_len(dec.exp);
-  ZORV_ASSERT(buf.len() >= ndigits || buf.len() >= maxlen);
-  // Digits past maxlen are known zeros; the assembly adds them as a run.
-  const usize trunc = ndigits < maxlen ? ndigits : maxlen;
-  Digits r = strategy::grisu::format_exact(dec, Slice<u8>(buf.data(), trunc), INT16_MIN);
+  Digits r = internal::exact_exp_digits(d.full.finite(), ndigits, buf);
   return Formatted{s, digits_to_exp_str(r.digits, r.k, ndigits, upper, parts)};
 }
 
@@ -124,17 +115,10 @@ Formatted exact_fixed_str(const DecodeResult& d, Sign sign, usize frac_digits, S
   Str s = determine_sign(sign, d.full, d.negative);
   if (Option<Slice<const Part>> p = non_finite(d.full, parts)) return Formatted{s, *p};
   if (d.full.kind() == FullDecoded::Kind::Zero) return Formatted{s, zero_dec(frac_digits, parts)};
-  const decoder::Decoded& dec = d.full.finite();
-  const usize maxlen = estimate_max_buf_len(dec.exp);
-  ZORV_ASSERT(buf.len() >= maxlen);
-  // No digit below 10^limit. Beyond 32767 fractional digits the value's own
-  // expansion ends first (maxlen digits are all there is), so the smallest limit
-  // serves.
-  const i16 limit = frac_digits < 0x8000 ? i16(-i32(frac_digits)) : i16(INT16_MIN);
-  Digits r = strategy::grisu::format_exact(dec, Slice<u8>(buf.data(), maxlen), limit);
+  Option<Digits> r = internal::exact_fixed_digits(d.full.finite(), frac_digits, buf);
   // Rounds to zero at this precision: print zero, with the value's sign.
-  if (r.k <= limit) return Formatted{s, zero_dec(frac_digits, parts)};
-  return Formatted{s, digits_to_dec_str(r.digits, r.k, frac_digits, parts)};
+  if (r.is_none()) return Formatted{s, zero_dec(frac_digits, parts)};
+  return Formatted{s, digits_to_dec_str(r->digits, r->k, frac_digits, parts)};
 }
 
 }  // namespace

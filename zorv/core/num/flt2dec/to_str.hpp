@@ -33,8 +33,31 @@ namespace zorv::flt2dec {
 enum class Sign : u8 { Minus, MinusRaw, MinusPlus, MinusPlusRaw };
 
 // The sign string ("", "-" or "+") of a value of class `decoded` whose sign bit is
-// `negative`, by the table above.
-Str determine_sign(Sign sign, const decoder::FullDecoded& decoded, bool negative);
+// `negative`, by the table above. Inline: it is on the path of every conversion.
+inline Str determine_sign(Sign sign, const decoder::FullDecoded& decoded, bool negative) {
+  using decoder::FullDecoded;
+  switch (decoded.kind()) {
+    case FullDecoded::Kind::Nan:
+      return "";
+    case FullDecoded::Kind::Zero:
+      switch (sign) {
+        case Sign::Minus:
+          return "";
+        case Sign::MinusRaw:
+          return negative ? "-" : "";
+        case Sign::MinusPlus:
+          return "+";
+        case Sign::MinusPlusRaw:
+          return negative ? "-" : "+";
+      }
+      break;
+    case FullDecoded::Kind::Infinite:
+    case FullDecoded::Kind::Finite:
+      break;
+  }
+  if (negative) return "-";
+  return sign == Sign::MinusPlus || sign == Sign::MinusPlusRaw ? "+" : "";
+}
 
 // An upper bound of the number of significant digits that the exact decimal
 // expansion of mant * 2^exp can have for a 64-bit mant: 21 + (5 exp >> 4) for
@@ -81,5 +104,18 @@ ZORV_API Formatted to_exact_exp_str(float v, Sign sign, usize ndigits, bool uppe
 // buf.len() >= maxlen".
 ZORV_API Formatted to_exact_fixed_str(double v, Sign sign, usize frac_digits, Slice<u8> buf, Slice<Part> parts);
 ZORV_API Formatted to_exact_fixed_str(float v, Sign sign, usize frac_digits, Slice<u8> buf, Slice<Part> parts);
+
+namespace internal {
+// The digit stages of the exact conversions for a finite value, shared by
+// to_exact_exp_str and to_exact_fixed_str and by the formatter, which lays short
+// results out itself (zorv/core/fmt/float.cpp). `buf` is the conversion's buffer.
+//
+// At most ndigits correctly rounded digits, the rest of ndigits being zeros; panics
+// with "assertion failed: buf.len() >= ndigits || buf.len() >= maxlen".
+Digits exact_exp_digits(const decoder::Decoded& d, usize ndigits, Slice<u8> buf);
+// The digits down to 10^-frac_digits, or None when the value rounds to zero there;
+// panics with "assertion failed: buf.len() >= maxlen".
+Option<Digits> exact_fixed_digits(const decoder::Decoded& d, usize frac_digits, Slice<u8> buf);
+}  // namespace internal
 
 }  // namespace zorv::flt2dec
