@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/core/fmt/test_sink.hpp"
@@ -60,6 +61,78 @@ TEST(Format, CapacityIsEstimatedFromTheLiteralPieces) {
   EXPECT_EQ(v.capacity(), 14u);
 }
 
+// What appending the pieces one by one leaves: the text and the capacity that the
+// growth policy gives for that sequence of appends.
+String appended(usize reserve, std::initializer_list<Str> pieces) {
+  String s;
+  s.reserve_exact(reserve);
+  for (Str p : pieces) s.push_str(p);
+  return s;
+}
+
+TEST(Format, StagedCapacityGrowsAsAppendingEachPieceWould) {
+  // The staging buffer grows its capacity inline, piece by piece (sign, fill run and
+  // digits are pieces of their own), until it passes the buffer; every digit count
+  // and padding crosses the capacity steps at a different piece.
+  u64 v = 0;
+  for (usize digits = 1; digits <= 20; ++digits, v = v * 10 + 9) {
+    const u64 n = v * 10 + 9;  // `digits` nines
+    const std::string d = std::to_string(n);
+    const Str ds(d.data(), d.size());
+    const i64 neg = digits <= 18 ? -i64(n) : -1;  // i64 holds eighteen nines
+    const std::string nd = std::to_string(neg).substr(1);
+    const Str nds(nd.data(), nd.size());
+    const std::string pad8(d.size() < 8 ? 8 - d.size() : 0, ' ');
+    const std::string zeros9(nd.size() < 8 ? 8 - nd.size() : 0, '0');
+    struct Case {
+      String got;
+      String want;
+    };
+    const Case cases[] = {
+        {zorv::format("a{}b{:>8}c", n, n), appended(6, {"a", ds, "b", Str(pad8.data(), pad8.size()), ds, "c"})},
+        {zorv::format("{}", neg), appended(0, {"-", nds})},
+        {zorv::format("{}{}", n, neg), appended(0, {ds, "-", nds})},
+        {zorv::format("x{:*<30}!", -i64(n % 1000000)), [&] {
+           const std::string m = std::to_string(n % 1000000), fill(29 - m.size(), '*');
+           return appended(4, {"x", "-", Str(m.data(), m.size()), Str(fill.data(), fill.size()), "!"});
+         }()},
+        {zorv::format("[{:09}]", neg), appended(4, {"[", "-", Str(zeros9.data(), zeros9.size()), nds, "]"})},
+        {zorv::format("{:>40}", n), [&] {  // a fill longer than one 32-byte run
+           const std::string fill(40 - d.size(), ' ');
+           const Str f(fill.data(), fill.size());
+           return f.len() > 32 ? appended(0, {Str(f.data(), 32), Str(f.data() + 32, f.len() - 32), ds})
+                               : appended(0, {f, ds});
+         }()},
+    };
+    for (const Case& c : cases) {
+      EXPECT_EQ(str(c.got), str(c.want)) << digits;
+      EXPECT_EQ(c.got.capacity(), c.want.capacity()) << str(c.want);
+    }
+  }
+  // A short float text, sign included, is one piece, whether it goes into the room
+  // or through the sink (long ones go as parts, as onto a string).
+  for (double x : {0.5, -1.25, 1e21, 123456.789, -2.5e-30}) {
+    const String display = zorv::format("{}", x), exp = zorv::format("{:+e}", x);
+    const std::pair<String, String> cases[] = {
+        {zorv::format("ab{}", x), appended(4, {"ab", display.as_str()})},
+        {zorv::format("ab{:+e}c", x), appended(6, {"ab", exp.as_str(), "c"})},
+    };
+    for (const auto& [got, want] : cases) {
+      EXPECT_EQ(str(got), str(want));
+      EXPECT_EQ(got.capacity(), want.capacity()) << str(want);
+    }
+  }
+  // Past the 256-byte staging buffer: fourteen twenty-digit numbers grow the capacity
+  // from 2 to 21, 42, 84, 168 inline, then to 336, which moves the text into the string.
+  const u64 m = 12345678901234567890ull;
+  String s = zorv::format("<{}{}{}{}{}{}{}{}{}{}{}{}{}{}", m, m, m, m, m, m, m, m, m, m, m, m, m, m);
+  const Str ms = "12345678901234567890";
+  String want = appended(2, {"<", ms, ms, ms, ms, ms, ms, ms, ms, ms, ms, ms, ms, ms, ms});
+  EXPECT_EQ(str(s), str(want));
+  EXPECT_EQ(s.capacity(), want.capacity());
+  EXPECT_EQ(s.capacity(), 336u);
+}
+
 TEST(Format, FrontDoorCapacityCountsEscapedBracesAsTheTextTheyPrint) {
   struct Case {
     String got;
@@ -81,16 +154,8 @@ TEST(Format, FrontDoorCapacityCountsEscapedBracesAsTheTextTheyPrint) {
   }
 }
 
-// ---- formatting onto an existing string ------------------------------------------
 
-// What appending the pieces one by one leaves: the text and the capacity that the
-// growth policy gives for that sequence of appends.
-String appended(usize reserve, std::initializer_list<Str> pieces) {
-  String s;
-  s.reserve_exact(reserve);
-  for (Str p : pieces) s.push_str(p);
-  return s;
-}
+// ---- formatting onto an existing string ------------------------------------------
 
 TEST(WriteString, GrowsAsAppendingEachPieceWould) {
   // The engine writes into the string's spare capacity inline and hands on what does

@@ -8,8 +8,11 @@ namespace {
 using internal::Room;
 
 char* base(String& s) { return reinterpret_cast<char*>(s.as_mut_vec().data()); }
-// A string's spare capacity as room.
-Room spare_room(String& s) { return {base(s) + s.len(), base(s) + s.capacity()}; }
+// A string's spare capacity as room; it cannot grow without the string.
+Room spare_room(String& s) {
+  char* end = base(s) + s.capacity();
+  return {base(s) + s.len(), end, base(s), end};
+}
 // Gives the string the bytes written into its room.
 void settle(String& s, const Room& room) { s.as_mut_vec().set_len(usize(room.pos - base(s))); }
 // Appends what did not fit in the room: the string grows as it would have, appended
@@ -46,12 +49,15 @@ class StringSink final : public Write {
 // capacity it ends with is the one growing the string piece by piece would have
 // given (the estimate, then the vector growth policy), so the result is the same as
 // writing into the string directly, with one allocation instead of several. The room
-// it lends ends at that capacity (or the stack buffer's end), so every piece that
-// would have grown the string comes through `write_str`, which grows the capacity
-// the same way; past the stack buffer the text moves into the string itself.
+// it lends ends at that capacity and grows inline as the capacity would, up to the
+// stack buffer's end; a piece that would grow the capacity past the buffer comes
+// through `write_str`, which grows it the same way and, past the buffer, moves the
+// text into the string itself.
 class StagedString final : public Write {
  public:
-  explicit StagedString(usize capacity) : cap_(capacity), room_{stack_, stack_end()} {}
+  explicit StagedString(usize capacity)
+      : cap_(capacity), room_{stack_, stack_ + (capacity < sizeof stack_ ? capacity : sizeof stack_), stack_,
+                              stack_ + sizeof stack_} {}
 
   Result write_str(Str s) override {
     if (spilled_) {
@@ -59,9 +65,10 @@ class StagedString final : public Write {
       return Ok();
     }
     const usize len = usize(room_.pos - stack_);
+    cap_ = capacity();
     if (cap_ - len < s.len()) cap_ = raw_vec::amortized_capacity(cap_, len + s.len(), 1);
     if (len + s.len() <= sizeof stack_) {
-      room_.end = stack_end();
+      room_.end = stack_ + (cap_ < sizeof stack_ ? cap_ : sizeof stack_);
       room_.push(s);
       return Ok();
     }
@@ -78,17 +85,26 @@ class StagedString final : public Write {
       settle(out_, room_);
       return std::move(out_);
     }
+    // The staged text goes in by the room's inline copy (most results are short).
     // Reserved in place rather than made by `with_capacity` and moved: a smaller copy.
+    const usize len = usize(room_.pos - stack_);
     String s;
-    s.reserve_exact(cap_);
-    s.push_str(Str(stack_, usize(room_.pos - stack_)));
+    s.reserve_exact(capacity());
+    Room out = spare_room(s);
+    out.push(Str(stack_, len));
+    settle(s, out);
     return s;
   }
 
   Room* room() { return &room_; }
 
  private:
-  char* stack_end() { return stack_ + (cap_ < sizeof stack_ ? cap_ : sizeof stack_); }
+  // The emulated capacity while staging: the room's, when it grew inline since
+  // `write_str` last set `cap_` (a room past the buffer's end never grows).
+  usize capacity() const {
+    const usize grown = usize(room_.end - stack_);
+    return grown > cap_ ? grown : cap_;
+  }
 
   char stack_[256];
   usize cap_;
@@ -96,6 +112,11 @@ class StagedString final : public Write {
   String out_;
   Room room_;
 };
+// The room grows by the byte vectors' policy.
+static_assert(Room::grown_capacity(0, 1) == raw_vec::amortized_capacity(0, 1, 1));
+static_assert(Room::grown_capacity(6, 9) == raw_vec::amortized_capacity(6, 9, 1));
+static_assert(Room::grown_capacity(6, 13) == raw_vec::amortized_capacity(6, 13, 1));
+static_assert(Room::grown_capacity(100, 130) == raw_vec::amortized_capacity(100, 130, 1));
 }  // namespace
 
 String format(const Arguments& args) {

@@ -5,6 +5,8 @@
 // does not pay for the large one. They are kept out of line for the same reason.
 #include "zorv/core/fmt/float.hpp"
 
+#include <cstring>
+
 #include "zorv/core/num/flt2dec/strategy/grisu.hpp"
 #include "zorv/core/num/flt2dec/to_str.hpp"
 
@@ -34,25 +36,29 @@ constexpr usize SHORTEST_BUF_LEN = flt2dec::MAX_SIG_DIGITS + SCRATCH;
 
 // Writes the sign and the text that `layout(out, cap)` writes (one of the direct
 // writers: it returns the text's end, or null when the text is longer than cap)
-// straight into the sink's room when it lends TEXT_MAX bytes and the scratch, else
+// straight into the sink's room when it lends TEXT_MAX bytes and the scratch (a
+// room that can grow claims the text as one piece, as one write would), else
 // through a stack buffer (left uninitialised) and one call; `parts()` gives the text
 // as parts when it is longer. Inline, so the common case sets up no buffer.
 template <class Layout, class Parts>
 [[gnu::always_inline]] inline Result write_text(Formatter& f, Str sign, Layout layout, Parts parts) {
-  if (fmt::internal::Room* room = f.room(); room != nullptr && room->len() >= TEXT_MAX + SCRATCH) [[likely]] {
-    char* p = room->pos;
-    for (char c : sign) *p++ = c;  // "", "-" or "+"
-    if (char* end = layout(p, TEXT_MAX - sign.len())) {
+  fmt::internal::Room* const room = f.room();
+  const bool in_room = room != nullptr && room->scratch() >= TEXT_MAX + SCRATCH;
+  char stack[TEXT_MAX + SCRATCH];
+  char* const out = in_room ? room->pos : stack;
+  char* p = out;
+  for (char c : sign) *p++ = c;  // "", "-" or "+"
+  char* const end = layout(p, TEXT_MAX - sign.len());
+  if (end == nullptr) return parts();
+  const usize n = usize(end - out);
+  if (in_room) [[likely]] {
+    if (room->fits(n)) {
       room->pos = end;
       return Ok();
     }
-  } else {
-    char out[TEXT_MAX + SCRATCH];
-    char* p = out;
-    for (char c : sign) *p++ = c;
-    if (char* end = layout(p, TEXT_MAX - sign.len())) return f.write_str(Str(out, usize(end - out)));
+    std::memcpy(stack, out, n);  // out of the room: the sink's write_str may move it
   }
-  return parts();
+  return f.write_str(Str(stack, n));
 }
 
 // The sign and the digits in positional notation with at least `frac_digits`

@@ -245,8 +245,25 @@ Result Formatter::write_fill(usize n) {
   if (n == 0) return Ok();  // the side of the content that alignment leaves bare
   if (fill_ < 0x80) {
     // A run of an ASCII fill goes out in chunks rather than one call per character.
-    char chunk[32];
+    constexpr usize CHUNK = 32;
+    char chunk[CHUNK];
     std::memset(chunk, int(fill_), sizeof chunk);
+    if (room_ != nullptr) {
+      // Straight into the room when it fits there as one chunk would; with scratch
+      // for a whole chunk the store has a fixed size (no call), what lands past the
+      // fill being scratch.
+      char* const out = room_->pos;
+      if (n <= CHUNK && room_->scratch() >= CHUNK && room_->fits(n)) {
+        std::memcpy(out, chunk, CHUNK);
+        room_->pos = out + n;
+        return Ok();
+      }
+      if (n <= room_->len()) {
+        std::memset(out, int(fill_), n);
+        room_->pos = out + n;
+        return Ok();
+      }
+    }
     while (n > 0) {
       usize k = n < sizeof chunk ? n : sizeof chunk;
       ZORV_TRY(put(Str(chunk, k)));

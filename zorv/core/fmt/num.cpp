@@ -14,7 +14,6 @@ const char DEC_DIGITS_LUT[200] = {
 
 namespace {
 
-constexpr usize DEC_BUF = 39;
 constexpr u64 TEN_POW_19 = 10000000000000000000ull;
 
 inline void put_pair(char* buf, usize at, u64 v) { std::memcpy(buf + at, DEC_DIGITS_LUT + 2 * v, 2); }
@@ -88,24 +87,30 @@ char* write_u64(u64 n, char* end) {
 }
 
 Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
+  char digits[40] = {};  // twenty padded digits, then bytes the fixed-size copy reads past them
+  put20(digits, n);
+  const usize len = decimal_len(n);
+  const Str text(digits + 20 - len, len);
   // Without a width or a '+' (decimal has no alternate prefix) the digits go straight
-  // into the sink's room, when it lends one with space for twenty digits and the sign.
+  // into the sink's room, when it lends scratch for twenty digits and the sign. The
+  // sign and the digits are two pieces, as `pad_integral` writes them, so that a room
+  // that grows grows as it would for those two appends.
   fmt::internal::Room* room = f.room();
-  if (room != nullptr && f.width().is_none() && !f.sign_plus() && room->len() >= (is_nonnegative ? 20u : 21u)) {
-    char digits[40] = {};  // twenty padded digits, then bytes the fixed-size copy reads past them
-    put20(digits, n);
-    usize len = decimal_len(n);
-    char* out = room->pos;
-    if (!is_nonnegative) *out++ = '-';
+  if (room != nullptr && f.width().is_none() && !f.sign_plus() && room->scratch() >= (is_nonnegative ? 20u : 21u)) {
+    if (!is_nonnegative) {
+      if (!room->fits(1)) return f.pad_integral(false, "", text);
+      *room->pos++ = '-';
+    }
+    if (!room->fits(len)) return f.write_str(text);
     // Twenty bytes from the first significant digit, a copy of fixed size (no call):
-    // what lands past the digits is in the room's scratch space.
-    std::memcpy(out, digits + 20 - len, 20);
+    // what lands past the digits is in the room's scratch space. (The position is
+    // kept in a local: the copy might alias the room's own fields for the compiler.)
+    char* const out = room->pos;
+    std::memcpy(out, text.data(), 20);
     room->pos = out + len;
     return Ok();
   }
-  char buf[DEC_BUF];
-  char* start = write_u64(n, buf + DEC_BUF);
-  return f.pad_integral(is_nonnegative, "", Str(start, usize(buf + DEC_BUF - start)));
+  return f.pad_integral(is_nonnegative, "", text);
 }
 
 Result fmt_u128(u128 n, bool is_nonnegative, Formatter& f) {

@@ -53,14 +53,41 @@ namespace internal {
 // inline instead of through a virtual call per piece (the library's own string sinks
 // do). Bytes written at `pos` (moving it on) up to `end` are output, in order with
 // what the sink's `write_str` receives: that one appends after `pos` and may move the
-// room. Bytes past `pos` are scratch, so a writer may fill more than it claims.
+// room. Bytes from `pos` to `limit` (at or past `end`) are scratch, so a writer may
+// fill more than it claims.
+//
+// `end - base` is the capacity of the string the room belongs to. A sink that stages
+// the string in a fixed buffer (`zorv::format`) lends the whole buffer as `limit`, and
+// the room grows `end` inline as appending would grow the string's capacity; a sink
+// with no such spare bytes sets `limit` to `end`, and a room whose end is its limit
+// never grows.
 struct Room {
   char* pos;
   char* end;
+  char* base;
+  char* limit;
   usize len() const { return usize(end - pos); }
+  // Scratch bytes from `pos`: what a writer may fill before it claims a part.
+  usize scratch() const { return usize(limit - pos); }
+  // The capacity a string of capacity `cap` grows to when it must hold `required`
+  // bytes: double, at least `required`, at least 8 (the byte vectors' growth policy,
+  // which zorv/alloc/fmt.cpp checks this against).
+  static constexpr usize grown_capacity(usize cap, usize required) {
+    usize out = cap * 2 > required ? cap * 2 : required;
+    return out < 8 ? 8 : out;
+  }
+  // Whether `n` more bytes fit at `pos`, growing `end` as the string's capacity would
+  // grow when that stays within `limit`. False: the sink's `write_str` must take them.
+  bool fits(usize n) {
+    if (n <= len()) return true;
+    const usize cap = grown_capacity(usize(end - base), usize(pos - base) + n);
+    if (cap > usize(limit - base)) return false;
+    end = base + cap;
+    return true;
+  }
   // Appends `s`, which fits (`s.len() <= len()`). Most pieces are short (literal text
   // between placeholders, digit runs, fill), and a call into the C library costs more
-  // than they do: up to 16 bytes are copied as two loads and two stores that overlap
+  // than they do: up to 32 bytes are copied as two loads and two stores that overlap
   // in the middle. (Where the text is a small array, GCC still sees the branches for
   // longer texts and warns of reads past it that the length checks rule out.)
 #if defined(__GNUC__) && !defined(__clang__)
@@ -71,8 +98,14 @@ struct Room {
   void push(Str s) {
     const char* from = s.data();
     const usize n = s.len();
-    if (n > 16) {
+    if (n > 32) {
       std::memcpy(pos, from, n);
+    } else if (n > 16) {
+      char head[16], tail[16];
+      std::memcpy(head, from, 16);
+      std::memcpy(tail, from + n - 16, 16);
+      std::memcpy(pos, head, 16);
+      std::memcpy(pos + n - 16, tail, 16);
     } else if (n >= 8) {
       u64 head, tail;
       std::memcpy(&head, from, 8);
@@ -182,7 +215,7 @@ class ZORV_API Formatter final : public Write {
   Padding padding(usize pad, Alignment default_align) const;
   // Raw output: into the room when it fits, else to the sink.
   Result put(Str s) {
-    if (room_ != nullptr && s.len() <= room_->len()) {
+    if (room_ != nullptr && room_->fits(s.len())) {
       room_->push(s);
       return Ok();
     }
