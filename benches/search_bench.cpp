@@ -6,7 +6,8 @@
 //   1-byte needle:   str::find(h, "@"), str::find(h, U'@')   vs memchr, string_view, memmem
 //   16-byte needle:  str::find(h, "tremendous yolks")         vs string_view, memmem, BMH
 //   64-byte needle:  text-like words that occur everywhere, then a word that does not
-//   iterating:       every match of " the ", every line (split on U'\n')
+//   iterating:       every match of " the ", every line and every word (split on
+//                    U'\n' and U' ')
 //
 // Measured in Release with a one-off build of the library and this file:
 //   g++ -O2 -std=c++20 -I. -DZORV_BUILDING_LIBRARY benches/search_bench.cpp \
@@ -150,23 +151,27 @@ void BM_memmem_count_matches(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(h.size()));
 }
-void BM_zorv_split_lines(benchmark::State& state) {
+// Every line (about 95 bytes on average), or every word (about 5: state.range(0) is
+// the separator).
+void BM_zorv_split(benchmark::State& state) {
   const std::string& h = plain_text();
+  const char32_t sep = char32_t(state.range(0));
   for (auto _ : state) {
     std::size_t count = 0;
-    for (zorv::Str line : zorv::str::split(zorv::Str(std::string_view(h)), U'\n')) count += line.len() != 0;
+    for (zorv::Str piece : zorv::str::split(zorv::Str(std::string_view(h)), sep)) count += piece.len() != 0;
     benchmark::DoNotOptimize(count);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(h.size()));
 }
-void BM_memchr_split_lines(benchmark::State& state) {
+void BM_memchr_split(benchmark::State& state) {
   const std::string& h = plain_text();
+  const char sep = char(state.range(0));
   const char* end = h.data() + h.size();
   for (auto _ : state) {
     std::size_t count = 0;
     const char* p = h.data();
     for (;;) {
-      const char* q = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+      const char* q = static_cast<const char*>(std::memchr(p, sep, std::size_t(end - p)));
       count += (q ? q : end) != p;
       if (!q) break;
       p = q + 1;
@@ -185,8 +190,8 @@ BENCHMARK(BM_memchr)->Arg(1);
 BENCHMARK(BM_zorv_count_matches);
 BENCHMARK(BM_string_view_count_matches);
 BENCHMARK(BM_memmem_count_matches);
-BENCHMARK(BM_zorv_split_lines);
-BENCHMARK(BM_memchr_split_lines);
+BENCHMARK(BM_zorv_split)->Arg('\n')->Arg(' ');
+BENCHMARK(BM_memchr_split)->Arg('\n')->Arg(' ');
 
 }  // namespace
 

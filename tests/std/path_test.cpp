@@ -132,6 +132,69 @@ TEST(Components, BothEndsMixNeverYieldTwice) {
   }
 }
 
+// The forward steps find separators in a window of up to 64 bytes filled by 16-byte
+// compares; paths up to 200 bytes, with names up to 90 bytes (past a window), runs
+// of separators and "." and ".." pieces, split like a plain split on '/', whether
+// taken from the front, from the back or from both ends in a random order, and what
+// is left after any number of steps (`as_path`) holds the components not yet taken.
+TEST(Components, AgreeWithASplitOnSlashesForLongAndMixedPaths) {
+  auto reference = [](const std::string& s) {
+    std::vector<std::string> out;
+    usize i = 0;
+    if (!s.empty() && s[0] == '/') {
+      out.push_back("/");
+      i = 1;
+    } else if (s == "." || s.rfind("./", 0) == 0) {
+      out.push_back(".");
+      i = 1;
+    }
+    for (usize j = i; j <= s.size(); ++j) {
+      if (j != s.size() && s[j] != '/') continue;
+      std::string piece = s.substr(i, j - i);
+      if (piece == "..") out.push_back("..");
+      else if (!piece.empty() && piece != ".") out.push_back("N:" + piece);
+      i = j + 1;
+    }
+    return out;
+  };
+  std::mt19937 rng(0x9a7b);
+  for (int round = 0; round < 3000; ++round) {
+    std::string s = rng() % 2 ? "/" : "";
+    const usize target = rng() % 200;
+    while (s.size() < target) {
+      switch (rng() % 6) {
+        case 0: s += "/"; break;
+        case 1: s += "./"; break;
+        case 2: s += "../"; break;
+        default: {
+          const usize len = rng() % 4 == 0 ? 1 + rng() % 90 : 1 + rng() % 12;
+          for (usize i = 0; i < len; ++i) s += "abc.\xAF\xFFz"[rng() % 7];
+          s += "/";
+        }
+      }
+    }
+    if (rng() % 2 && !s.empty()) s.pop_back();
+    const std::vector<std::string> want = reference(s);
+    ASSERT_EQ(forward(P(s)), want) << s;
+    ASSERT_EQ(backward(P(s)), want) << s;
+    Components it = P(s).components();
+    std::vector<std::string> front, back;
+    for (;;) {
+      std::vector<std::string> rest;
+      for (Component c : it.as_path().components()) rest.push_back(text(c));
+      ASSERT_EQ(rest, std::vector<std::string>(want.begin() + long(front.size()), want.end() - long(back.size())))
+          << s << " after " << front.size() << " + " << back.size();
+      const bool from_front = rng() % 3 != 0;
+      Option<Component> c = from_front ? it.next() : it.next_back();
+      if (c.is_none()) break;
+      if (from_front) front.push_back(text(*c));
+      else back.insert(back.begin(), text(*c));
+    }
+    front.insert(front.end(), back.begin(), back.end());
+    ASSERT_EQ(front, want) << s;
+  }
+}
+
 TEST(Components, AsPathTrimsOnlyWhatIsConsumedOrEmpty) {
   struct Case {
     std::string_view path;

@@ -4,6 +4,7 @@
 
 #include "zorv/core/fmt/builders.hpp"
 #include "zorv/core/panic/panic.hpp"
+#include "zorv/core/slice/zero_byte.hpp"
 
 namespace zorv::path {
 
@@ -70,6 +71,31 @@ fmt::Result Component::fmt_debug(fmt::Formatter& f) const {
 }
 
 // ---- Components ---------------------------------------------------------------------
+
+u64 internal::separator_bits_short(const u8* p, usize n) {
+  u64 m = 0;
+  for (usize i = 0; i < n; ++i) m |= u64(p[i] == '/') << i;
+  return m;
+}
+
+// Eight bytes at a time (the zero-byte test on the word XOR '/' in every byte); the
+// last partial word is read overlapping the one before (its first bytes are known to
+// hold no '/'); texts under eight bytes are scanned.
+usize internal::find_separator(const u8* p, usize n) {
+  using namespace slice::memchr::internal;
+  if (n < 8) {
+    usize i = 0;
+    while (i != n && p[i] != '/') ++i;
+    return i;
+  }
+  for (usize i = 0;; i += 8) {
+    if (i + 8 > n) i = n - 8;
+    u64 w;
+    std::memcpy(&w, p + i, 8);
+    if (const u64 z = zero_byte_flags(w ^ repeat_byte('/'))) return i + first_flagged_byte(z);
+    if (i + 8 == n) return n;
+  }
+}
 //
 // No path has a prefix on this platform, so the prefix length is always 0, the
 // prefix states are passed through without consuming anything, and "rooted" means
@@ -90,8 +116,7 @@ void Components::trim_left() {
   while (len_ != 0) {
     Split s = parse_next_component();
     if (s.comp.is_some()) return;
-    ptr_ += s.size;
-    len_ -= s.size;
+    advance(s.size);
   }
 }
 
@@ -99,7 +124,7 @@ void Components::trim_right() {
   while (len_ > len_before_body()) {
     Split s = parse_next_component_back();
     if (s.comp.is_some()) return;
-    len_ -= s.size;
+    retreat(s.size);
   }
 }
 
@@ -109,7 +134,7 @@ Option<Component> Components::next_back() {
       case State::Body:
         if (len_ > len_before_body()) {
           Split s = parse_next_component_back();
-          len_ -= s.size;
+          retreat(s.size);
           if (s.comp.is_some()) return s.comp;
         } else {
           back_ = State::StartDir;
@@ -118,11 +143,11 @@ Option<Component> Components::next_back() {
       case State::StartDir:
         back_ = State::Prefix;
         if (has_physical_root_) {
-          --len_;
+          retreat(1);
           return Some(Component::root_dir());
         }
         if (include_cur_dir()) {
-          --len_;
+          retreat(1);
           return Some(Component::cur_dir());
         }
         break;

@@ -30,7 +30,8 @@
 // the hasher delimits them), never over the raw bytes.
 #pragma once
 
-#include <bit>
+#include <emmintrin.h>
+
 #include <compare>
 #include <cstring>
 
@@ -69,30 +70,16 @@ inline std::strong_ordering compare_bytes(OsStr a, OsStr b) {
   return a.len() <=> b.len();
 }
 
-// The index of the first '/' in p[0..n), or n. Components end at unpredictable
-// places, and a byte loop pays a mispredicted branch at each end, so this tests
-// eight bytes at a time: a word XOR '/'-in-every-byte has a zero byte where a '/'
-// was, and the lowest byte flagged by the zero-byte test below is exact (a false
-// flag only appears above a true zero byte; x86-64 is little-endian, so the lowest
-// byte comes first). The last partial word is read overlapping the one before (its
-// first bytes are known to hold no '/'); remainders under eight bytes are scanned.
-inline usize find_separator(const u8* p, usize n) {
-  constexpr u64 ONES = 0x0101010101010101u;
-  constexpr u64 HIGHS = 0x8080808080808080u;
-  if (n < 8) {
-    usize i = 0;
-    while (i != n && p[i] != '/') ++i;
-    return i;
-  }
-  for (usize i = 0;; i += 8) {
-    if (i + 8 > n) i = n - 8;
-    u64 w;
-    std::memcpy(&w, p + i, 8);
-    w ^= ONES * '/';
-    const u64 zero = (w - ONES) & ~w & HIGHS;
-    if (zero != 0) return i + usize(std::countr_zero(zero)) / 8;
-    if (i + 8 == n) return n;
-  }
+// The index of the first '/' in p[0..n), or n (out of line, in path.cpp): for the
+// components that run past the window of `Components`.
+ZORV_API usize find_separator(const u8* p, usize n);
+// The bits of the '/' bytes of p[0, n), n < 16, for texts too short for a vector load.
+ZORV_API u64 separator_bits_short(const u8* p, usize n);
+
+// The bits of the '/' bytes among the 16 at p.
+inline u32 separator_mask16(const u8* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return u32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('/'))));
 }
 }  // namespace internal
 
@@ -227,9 +214,11 @@ class ZORV_API Components : public zorv::internal::NextRange<Components, Compone
   explicit Components(OsStr path)
       : ptr_(path.as_bytes().data()),
         len_(path.len()),
+        seps_(0),
         has_physical_root_(path.len() != 0 && path.as_bytes().data()[0] == '/'),
         front_(State::Prefix),
-        back_(State::Body) {}
+        back_(State::Body),
+        window_(0) {}
 
   Option<Component> next();
   Option<Component> next_back();
@@ -251,16 +240,42 @@ class ZORV_API Components : public zorv::internal::NextRange<Components, Compone
   bool include_cur_dir() const;
   usize len_before_body() const;
   Option<Component> parse_single_component(const u8* p, usize n) const;
-  Split parse_next_component() const;
+  void fill_window();
+  Split parse_next_component();
   Split parse_next_component_back() const;
+  // Consumes n bytes from the front, moving the window with them.
+  void advance(usize n) {
+    ptr_ += n;
+    len_ -= n;
+    if (n < window_) {
+      seps_ >>= n;
+      window_ = u8(window_ - n);
+    } else {
+      seps_ = 0;
+      window_ = 0;
+    }
+  }
+  // Consumes n bytes from the back; the window is dropped (it may reach into them)
+  // and the next forward step fills it again.
+  void retreat(usize n) {
+    len_ -= n;
+    seps_ = 0;
+    window_ = 0;
+  }
   void trim_left();
   void trim_right();
 
   const u8* ptr_;
   usize len_;
+  // The forward steps find separators in a window of the next bytes, up to 64: bit i
+  // of seps_ is set when ptr_[i] is '/', for i below window_ (0: not filled yet). One
+  // set of vector compares per window, and then each step is a bit scan, where a
+  // search per step would make each component wait for the end of the previous one.
+  u64 seps_;
   bool has_physical_root_;
   State front_;
   State back_;
+  u8 window_;
 };
 
 // The components of a path as their text forms (`Component::as_os_str`).
@@ -571,9 +586,31 @@ inline Option<Component> Components::parse_single_component(const u8* p, usize n
   return Some(Component::normal(OsStr(p, n)));
 }
 
-inline Components::Split Components::parse_next_component() const {
-  // Components are short: an inline scan beats a call to memchr.
-  const usize n = internal::find_separator(ptr_, len_);
+// The window: from ptr_, four 16-byte compares at offsets 0, 16, 32 and 48, each moved
+// back to end at the last byte when it would pass it (bytes seen twice give the same
+// bits). A rest under 16 bytes (a short path, or the end of one over 64 bytes) is
+// tested byte by byte, out of line.
+[[gnu::always_inline]] inline void Components::fill_window() {
+  if (len_ < 16) {
+    seps_ = internal::separator_bits_short(ptr_, len_);
+    window_ = u8(len_);
+    return;
+  }
+  u64 m = 0;
+  for (usize k = 0; k < 64; k += 16) {
+    const usize at = k + 16 <= len_ ? k : len_ - 16;
+    m |= u64(internal::separator_mask16(ptr_ + at)) << at;
+  }
+  seps_ = m;
+  window_ = u8(len_ < 64 ? len_ : 64);
+}
+
+[[gnu::always_inline]] inline Components::Split Components::parse_next_component() {
+  if (window_ == 0) fill_window();
+  usize n;
+  if (seps_ != 0) n = usize(__builtin_ctzll(seps_));
+  else if (window_ == len_) n = len_;
+  else n = window_ + internal::find_separator(ptr_ + window_, len_ - window_);  // past the window
   if (n == len_) return Split{len_, parse_single_component(ptr_, len_)};
   return Split{n + 1, parse_single_component(ptr_, n)};
 }
@@ -587,21 +624,18 @@ inline Components::Split Components::parse_next_component() const {
       case State::StartDir:
         front_ = State::Body;
         if (has_physical_root_) {
-          ++ptr_;
-          --len_;
+          advance(1);
           return Some(Component::root_dir());
         }
         if (include_cur_dir()) {
-          ++ptr_;
-          --len_;
+          advance(1);
           return Some(Component::cur_dir());
         }
         break;
       case State::Body:
         if (len_ != 0) {
           Split s = parse_next_component();
-          ptr_ += s.size;
-          len_ -= s.size;
+          advance(s.size);
           if (s.comp.is_some()) return s.comp;
         } else {
           front_ = State::Done;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/core/str/search_support.hpp"
+#include "zorv/core/slice/memchr.hpp"
 #include "zorv/core/str/str_ops.hpp"
 
 namespace {
@@ -42,6 +43,50 @@ TEST(CharSearcher, NonScalarValuesMatchNothing) {
     EXPECT_TRUE(s.seek_match().is_none()) << u32(c);
     EXPECT_TRUE(CharSearcher(view(h), c).seek_match_back().is_none()) << u32(c);
     for (const SearchStep& st : steps(CharSearcher(view(h), c), false)) EXPECT_FALSE(st.is_match()) << u32(c);
+  }
+}
+
+// A split on a character runs the inline searcher over the byte search: a 16-byte
+// probe at each piece's start, then the kernel of the vector level from byte 16 on.
+// Pieces of every length from 0 to 40 (so that separators fall at, before and after
+// bytes 16 and 32 of a search) split like a plain search for the encoded character,
+// at every level the processor runs, for characters of one to four bytes.
+TEST(CharSearcher, SplitAgreesWithAPlainSearchAtEveryVectorLevel) {
+  using zorv::slice::memchr::internal::set_vector_level;
+  using zorv::slice::memchr::internal::VectorLevel;
+  const VectorLevel levels[] = {VectorLevel::Word, VectorLevel::Sse2, VectorLevel::Avx2, VectorLevel::Avx512};
+  const bool runs[] = {true, true, bool(__builtin_cpu_supports("avx2")),
+                       __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                           __builtin_cpu_supports("avx512vl")};
+  struct Sep {
+    char32_t c;
+    std::string utf8;
+  } seps[] = {{U',', ","}, {U'\u00E9', "\xC3\xA9"}, {U'\u20AC', "\xE2\x82\xAC"}, {U'\U0001F600', "\xF0\x9F\x98\x80"}};
+  for (usize l = 0; l < std::size(levels); ++l) {
+    if (!runs[l]) continue;
+    const VectorLevel old = set_vector_level(levels[l]);
+    for (const Sep& sep : seps) {
+      for (usize first = 0; first <= 40; ++first) {
+        // A first piece of each length, then three more of other lengths. Longer
+        // pieces hold a character whose last byte is the separator's last byte
+        // (U+00A9, U+202C, U+0080): candidates the search must reject.
+        std::string text;
+        std::vector<std::string> want;
+        for (usize k = 0, len = first; k < 4; ++k, len = (len * 7 + 3) % 41) {
+          std::string piece;
+          for (usize i = 0; i < len; ++i) piece += char('a' + i % 26);
+          const std::string decoy = k % 2 ? "\xE2\x80\xAC" : "\xC2\xA9\xC2\x80";
+          if (len >= 8) piece.replace(len / 2, decoy.size(), decoy);
+          want.push_back(piece);
+          text += piece;
+          if (k < 3) text += sep.utf8;
+        }
+        std::vector<std::string> got;
+        for (zorv::Str part : zorv::str::split(view(text), sep.c)) got.emplace_back(std::string_view(part));
+        ASSERT_EQ(got, want) << "level " << l << " separator " << sep.utf8.size() << " bytes, first piece " << first;
+      }
+    }
+    set_vector_level(old);
   }
 }
 

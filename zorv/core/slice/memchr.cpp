@@ -7,6 +7,13 @@
 
 namespace zorv::slice::memchr {
 
+using internal::contains_zero_byte;
+using internal::first_flagged_byte;
+using internal::last_flagged_byte;
+using internal::repeat_byte;
+using internal::zero_byte_flags;
+using internal::zero_bytes_exact;
+
 namespace {
 
 constexpr usize WORD = sizeof(u64);
@@ -43,44 +50,36 @@ inline usize align_offset(const u8* p) {
 // Below 16 bytes the vector kernels test two overlapping words: the first and the
 // last 8 bytes, or for 4 to 7 bytes the first and the last 4 packed into one word.
 
-// The top bit of every zero byte of `w`, and no other bit: adding 0x7F to the low
-// seven bits of a byte carries into its top bit unless they are all zero, and never
-// into the next byte (unlike the borrow of contains_zero_byte, so the highest bit
-// found is exact too).
-inline u64 zero_bytes(u64 w) {
-  constexpr u64 LOW7 = 0x7F7F7F7F7F7F7F7Full;
-  return ~(((w & LOW7) + LOW7) | w | LOW7);
-}
-
 // The first and the last four bytes of a text of 4 to 7 bytes in one word: packed
 // byte k lies at k in the text for k < 4, and at k + len - 8 for k >= 4.
 inline u64 packed_ends(const u8* p, usize len) { return u64(load_u32(p)) | u64(load_u32(p + len - 4)) << 32; }
 
 Option<usize> memchr_short(u8 x, const u8* p, usize len) {
   if (len < 4) return memchr_naive(x, p, len);
-  const u64 r = internal::repeat_byte(x);
+  const u64 r = repeat_byte(x);
   if (len < 8) {
-    u64 z = zero_bytes(packed_ends(p, len) ^ r);
+    u64 z = zero_byte_flags(packed_ends(p, len) ^ r);
     if (z == 0) return None;
-    usize k = usize(__builtin_ctzll(z)) / 8;
+    usize k = first_flagged_byte(z);
     return Some(k < 4 ? k : k + len - 8);
   }
-  if (u64 z = zero_bytes(load_word(p) ^ r)) return Some(usize(__builtin_ctzll(z)) / 8);
-  if (u64 z = zero_bytes(load_word(p + len - WORD) ^ r)) return Some(len - WORD + usize(__builtin_ctzll(z)) / 8);
+  if (u64 z = zero_byte_flags(load_word(p) ^ r)) return Some(first_flagged_byte(z));
+  if (u64 z = zero_byte_flags(load_word(p + len - WORD) ^ r)) return Some(len - WORD + first_flagged_byte(z));
   return None;
 }
 
+// From the back the highest flag must be exact, hence zero_bytes_exact.
 Option<usize> memrchr_short(u8 x, const u8* p, usize len) {
   if (len < 4) return memrchr_naive(x, p, len);
-  const u64 r = internal::repeat_byte(x);
+  const u64 r = repeat_byte(x);
   if (len < 8) {
-    u64 z = zero_bytes(packed_ends(p, len) ^ r);
+    u64 z = zero_bytes_exact(packed_ends(p, len) ^ r);
     if (z == 0) return None;
-    usize k = usize(63 - __builtin_clzll(z)) / 8;
+    usize k = last_flagged_byte(z);
     return Some(k < 4 ? k : k + len - 8);
   }
-  if (u64 z = zero_bytes(load_word(p + len - WORD) ^ r)) return Some(len - WORD + usize(63 - __builtin_clzll(z)) / 8);
-  if (u64 z = zero_bytes(load_word(p) ^ r)) return Some(usize(63 - __builtin_clzll(z)) / 8);
+  if (u64 z = zero_bytes_exact(load_word(p + len - WORD) ^ r)) return Some(len - WORD + last_flagged_byte(z));
+  if (u64 z = zero_bytes_exact(load_word(p) ^ r)) return Some(last_flagged_byte(z));
   return None;
 }
 
@@ -289,34 +288,31 @@ constexpr u64 prefix_mask(usize n) { return n >= 64 ? ~0ull : (1ull << n) - 1; }
 
 // ---- dispatch -------------------------------------------------------------------
 
-using Kernel = Option<usize> (*)(u8, const u8*, usize);
-
 Option<usize> memchr_word_kernel(u8 x, const u8* p, usize len) { return internal::memchr_word(x, {p, len}); }
 Option<usize> memrchr_word_kernel(u8 x, const u8* p, usize len) { return internal::memrchr_word(x, {p, len}); }
 
 // By VectorLevel.
-constexpr Kernel FIRST_KERNELS[] = {memchr_word_kernel, memchr_sse2, memchr_avx2, memchr_avx512};
-constexpr Kernel LAST_KERNELS[] = {memrchr_word_kernel, memrchr_sse2, memrchr_avx2, memrchr_avx512};
-
-std::atomic<Kernel> FIRST_KERNEL{memchr_sse2};
-std::atomic<Kernel> LAST_KERNEL{memrchr_sse2};
+constexpr internal::ByteSearch MEMCHR_VARIANTS[] = {memchr_word_kernel, memchr_sse2, memchr_avx2, memchr_avx512};
+constexpr internal::ByteSearch MEMRCHR_VARIANTS[] = {memrchr_word_kernel, memrchr_sse2, memrchr_avx2,
+                                                     memrchr_avx512};
 
 }  // namespace
 
 std::atomic<u8> internal::VECTOR_LEVEL{u8(internal::VectorLevel::Sse2)};
+std::atomic<internal::ByteSearch> internal::MEMCHR_KERNEL{memchr_sse2};
+std::atomic<internal::ByteSearch> internal::MEMRCHR_KERNEL{memrchr_sse2};
 
+// Every kernel chosen by the level is set here, the one place that lists them.
 internal::VectorLevel internal::set_vector_level(VectorLevel level) {
-  FIRST_KERNEL.store(FIRST_KERNELS[u8(level)], std::memory_order_relaxed);
-  LAST_KERNEL.store(LAST_KERNELS[u8(level)], std::memory_order_relaxed);
-  return VectorLevel(VECTOR_LEVEL.exchange(u8(level), std::memory_order_relaxed));
-}
-
-Option<usize> memchr(u8 x, Slice<const u8> text) {
-  return FIRST_KERNEL.load(std::memory_order_relaxed)(x, text.data(), text.len());
+  const u8 l = u8(level);
+  MEMCHR_KERNEL.store(MEMCHR_VARIANTS[l], std::memory_order_relaxed);
+  MEMRCHR_KERNEL.store(MEMRCHR_VARIANTS[l], std::memory_order_relaxed);
+  PLAIN_ASCII_PREFIX_KERNEL.store(PLAIN_ASCII_PREFIX_VARIANTS[l], std::memory_order_relaxed);
+  return VectorLevel(VECTOR_LEVEL.exchange(l, std::memory_order_relaxed));
 }
 
 Option<usize> memrchr(u8 x, Slice<const u8> text) {
-  return LAST_KERNEL.load(std::memory_order_relaxed)(x, text.data(), text.len());
+  return internal::MEMRCHR_KERNEL.load(std::memory_order_relaxed)(x, text.data(), text.len());
 }
 
 Option<usize> internal::memchr_word(u8 x, Slice<const u8> text) {

@@ -12,44 +12,65 @@
 // The kernels are chosen at run time: the level starts at SSE2 (every x86-64
 // processor has it) and the CPU-feature detection of the std layer raises it once,
 // when the library is loaded (zorv/std/std_detect/vector_level.cpp). A call reads
-// one function pointer and jumps to the kernel.
+// one function pointer and jumps to the kernel. `memchr` first tests the first 16
+// bytes inline with SSE2 (at every level), so that a search that ends there (a word,
+// a field, a short line) pays neither the call nor the kernel's set-up.
 #pragma once
+
+#include <emmintrin.h>
 
 #include <atomic>
 
 #include "zorv/core/option.hpp"
 #include "zorv/core/slice/slice.hpp"
+#include "zorv/core/slice/zero_byte.hpp"
 
 namespace zorv::slice::memchr {
 
+namespace internal {
+// The widest vector instructions the byte searches and the plain-ASCII scan of string
+// Debug (zorv/core/str/escape.cpp) may use.
+enum class VectorLevel : u8 { Word = 0, Sse2 = 1, Avx2 = 2, Avx512 = 3 };
+extern std::atomic<u8> VECTOR_LEVEL;
+inline VectorLevel vector_level() { return VectorLevel(VECTOR_LEVEL.load(std::memory_order_relaxed)); }
+// Sets the level and points every kernel below at its variant for it; returns the
+// previous level. The std layer raises it once; tests lower it to reach every kernel
+// on any processor.
+VectorLevel set_vector_level(VectorLevel level);
+
+// The kernels chosen by the level, one relaxed atomic function pointer each, read at
+// every call. The variants of each are listed by level where it is defined.
+using ByteSearch = Option<usize> (*)(u8 x, const u8* p, usize len);
+using ByteScan = usize (*)(const u8* p, usize len);
+// First and last byte equal to x in p[0, len) (memchr.cpp). Exported for the inline
+// part of `memchr`.
+ZORV_API extern std::atomic<ByteSearch> MEMCHR_KERNEL;
+extern std::atomic<ByteSearch> MEMRCHR_KERNEL;
+// The length of the leading run of p[0, len) that string Debug copies unescaped
+// (escape.cpp).
+extern std::atomic<ByteScan> PLAIN_ASCII_PREFIX_KERNEL;
+extern const ByteScan PLAIN_ASCII_PREFIX_VARIANTS[4];
+}  // namespace internal
+
 // The index of the first byte equal to `x` in `text`, or None.
-ZORV_API Option<usize> memchr(u8 x, Slice<const u8> text);
+inline Option<usize> memchr(u8 x, Slice<const u8> text) {
+  const u8* p = text.data();
+  const usize len = text.len();
+  if (len < 16) return internal::MEMCHR_KERNEL.load(std::memory_order_relaxed)(x, p, len);
+  const __m128i hit = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(char(x)));
+  if (const unsigned m = unsigned(_mm_movemask_epi8(hit))) return Some(usize(__builtin_ctz(m)));
+  Option<usize> rest = internal::MEMCHR_KERNEL.load(std::memory_order_relaxed)(x, p + 16, len - 16);
+  if (rest.is_none()) return None;
+  return Some(*rest + 16);
+}
 
 // The index of the last byte equal to `x` in `text`, or None.
 ZORV_API Option<usize> memrchr(u8 x, Slice<const u8> text);
 
 namespace internal {
-// The widest vector instructions the byte searches (and the escape scan of string
-// Debug, zorv/core/str/escape.cpp) may use.
-enum class VectorLevel : u8 { Word = 0, Sse2 = 1, Avx2 = 2, Avx512 = 3 };
-extern std::atomic<u8> VECTOR_LEVEL;
-inline VectorLevel vector_level() { return VectorLevel(VECTOR_LEVEL.load(std::memory_order_relaxed)); }
-// Sets the level (and the kernels memchr and memrchr jump to) and returns the
-// previous one. The std layer raises it once; tests lower it to reach every kernel
-// on any processor.
-VectorLevel set_vector_level(VectorLevel level);
-
 // The word-at-a-time searches, whatever the level.
 Option<usize> memchr_word(u8 x, Slice<const u8> text);
 Option<usize> memrchr_word(u8 x, Slice<const u8> text);
-
-inline constexpr u64 LO_U64 = 0x0101010101010101ull;
-inline constexpr u64 HI_U64 = 0x8080808080808080ull;
-
-// True when some byte of `w` is zero.
-constexpr bool contains_zero_byte(u64 w) { return ((w - LO_U64) & ~w & HI_U64) != 0; }
-// `b` in every byte of a word.
-constexpr u64 repeat_byte(u8 b) { return u64(b) * LO_U64; }
 }  // namespace internal
 
 }  // namespace zorv::slice::memchr

@@ -145,19 +145,6 @@ constexpr QuoteTable QUOTE_TABLE = [] {
   return m ? i + usize(__builtin_ctzll(m)) : n;
 }
 
-using PrefixScan = usize (*)(const u8*, usize);
-
-// The widest scan the processor and the kernel support: the vector level of the byte
-// searches, which the library's CPU-feature detection sets once at load time.
-PrefixScan plain_ascii_prefix_scan() {
-  using slice::memchr::internal::VectorLevel;
-  switch (slice::memchr::internal::vector_level()) {
-    case VectorLevel::Avx512: return plain_ascii_prefix_avx512;
-    case VectorLevel::Avx2: return plain_ascii_prefix_avx2;
-    default: return plain_ascii_prefix_sse2;
-  }
-}
-
 }  // namespace
 
 EscapeDebug::EscapeDebug(Str s) : chars_(s) {
@@ -175,7 +162,8 @@ char_::EscapeDefault EscapeUnicode::escape_next(char32_t c) { return char_::Esca
 fmt::Result EscapeUnicode::fmt_display(fmt::Formatter& f) const { return write_all(*this, f); }
 
 fmt::Result debug_escaped(Str s, fmt::Formatter& f) {
-  const PrefixScan plain_ascii_prefix = plain_ascii_prefix_scan();
+  const slice::memchr::internal::ByteScan plain_ascii_prefix =
+      slice::memchr::internal::PLAIN_ASCII_PREFIX_KERNEL.load(std::memory_order_relaxed);
   const u8* bytes = s.bytes();
   usize from = 0, pos = 0;
   while (pos < s.len()) {
@@ -197,3 +185,11 @@ fmt::Result debug_escaped(Str s, fmt::Formatter& f) {
 }
 
 }  // namespace zorv::str
+
+// The scan in use is set with the byte searches' kernels (set_vector_level): AVX2 and
+// AVX-512 when the library's CPU-feature detection finds them, SSE2 below.
+namespace zorv::slice::memchr::internal {
+const ByteScan PLAIN_ASCII_PREFIX_VARIANTS[4] = {str::plain_ascii_prefix_sse2, str::plain_ascii_prefix_sse2,
+                                                 str::plain_ascii_prefix_avx2, str::plain_ascii_prefix_avx512};
+std::atomic<ByteScan> PLAIN_ASCII_PREFIX_KERNEL{str::plain_ascii_prefix_sse2};
+}  // namespace zorv::slice::memchr::internal

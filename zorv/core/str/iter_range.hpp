@@ -19,10 +19,12 @@ class NextRange {
    public:
     using value_type = Item;
     using difference_type = isize;
-    explicit Iterator(Derived it) : it_(static_cast<Derived&&>(it)), cur_(it_.next()) {}
+    // Always inline (as are ++ and begin), so that the state of a range-for stays in
+    // registers even when the iterator's `next` is large.
+    [[gnu::always_inline]] explicit Iterator(Derived it) : it_(static_cast<Derived&&>(it)), cur_(it_.next()) {}
     const Item& operator*() const { return *cur_; }
     const Item* operator->() const { return &*cur_; }
-    Iterator& operator++() {
+    [[gnu::always_inline]] Iterator& operator++() {
       cur_ = it_.next();
       return *this;
     }
@@ -33,7 +35,7 @@ class NextRange {
     Derived it_;
     Option<Item> cur_;
   };
-  Iterator begin() const { return Iterator(static_cast<const Derived&>(*this)); }
+  [[gnu::always_inline]] Iterator begin() const { return Iterator(static_cast<const Derived&>(*this)); }
   Sentinel end() const { return {}; }
 };
 

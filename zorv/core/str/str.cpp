@@ -1,13 +1,13 @@
 #include "zorv/core/str/str.hpp"
 
+#include "zorv/core/slice/zero_byte.hpp"
+
 namespace zorv::str {
 
 namespace {
-constexpr u64 LSB = 0x0101010101010101ull;
-
 // Number of bytes in the word that are not of the form 0b10xxxxxx.
 inline usize non_continuation_bytes(u64 w) {
-  u64 cont = (w & ~(w << 1)) & (LSB << 7);  // bit 7 set, bit 6 clear
+  u64 cont = (w & ~(w << 1)) & slice::memchr::internal::HI_U64;  // bit 7 set, bit 6 clear
   return 8 - usize(__builtin_popcountll(cont));
 }
 }  // namespace
