@@ -3,6 +3,8 @@
 //
 //   catch_unwind around a callable that returns   vs   calling it directly
 //   panic + catch_unwind through N frames (no-op hook)  vs  throw + catch through N frames
+//   the same for a failed ZORV_ASSERT, which panics through the library's literal
+//   entry point `panicking::panic`, as the library's own fixed-text panics do
 #include <benchmark/benchmark.h>
 
 #include "zorv/core/panic/panic.hpp"
@@ -47,10 +49,17 @@ struct SmallError {
   int code;
 };
 
+// How the innermost frame panics.
+enum class Raise { Panic, Assert };
+
+template <Raise HOW>
 [[gnu::noinline]] void panic_down(int depth, int* n) {
   Frame f{n};
-  if (depth == 0) ZORV_PANIC("boom");
-  panic_down(depth - 1, n);
+  if (depth == 0) {
+    if constexpr (HOW == Raise::Panic) ZORV_PANIC("boom");
+    else ZORV_ASSERT(depth != 0);
+  }
+  panic_down<HOW>(depth - 1, n);
   benchmark::DoNotOptimize(n);
 }
 
@@ -61,17 +70,19 @@ struct SmallError {
   benchmark::DoNotOptimize(n);
 }
 
+template <Raise HOW>
 void BM_PanicAndCatch(benchmark::State& state) {
   zorv::panic::set_hook([](const zorv::panic::PanicInfo&) {});
   const int depth = int(state.range(0));
   int n = 0;
   for (auto _ : state) {
-    auto r = zorv::panic::catch_unwind([&] { panic_down(depth, &n); });
+    auto r = zorv::panic::catch_unwind([&] { panic_down<HOW>(depth, &n); });
     benchmark::DoNotOptimize(r);
   }
   (void)zorv::panic::take_hook();
 }
-BENCHMARK(BM_PanicAndCatch)->Arg(1)->Arg(10);
+BENCHMARK(BM_PanicAndCatch<Raise::Panic>)->Name("BM_PanicAndCatch")->Arg(1)->Arg(10);
+BENCHMARK(BM_PanicAndCatch<Raise::Assert>)->Name("BM_AssertAndCatch")->Arg(1)->Arg(10);
 
 void BM_CppThrowAndCatch(benchmark::State& state) {
   const int depth = int(state.range(0));

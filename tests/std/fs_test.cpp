@@ -295,6 +295,32 @@ TEST(File, StreamsSeekLengthSyncAndSharedReferences) {
   EXPECT_EQ(back.as_raw_fd(), fd);
 }
 
+// A SharedFile's stream operations reach the descriptor of the File it borrows,
+// vectored ones included, and move that file's one position.
+TEST(File, SharedReferenceVectoredStreams) {
+  TempDir tmp;
+  File f = OpenOptions().read(true).write(true).create(true).open(P(tmp / "v")).unwrap();
+  zorv::fs::SharedFile s = f.shared();
+  EXPECT_EQ(s.as_raw_fd(), f.as_raw_fd());
+
+  zorv::io::Write& w = s;
+  const zorv::io::IoSlice parts[] = {zorv::io::IoSlice(zorv::Str("ab")), zorv::io::IoSlice(zorv::Str("cde"))};
+  EXPECT_TRUE(w.is_write_vectored());
+  EXPECT_EQ(w.write_vectored(parts).unwrap(), 5u);
+  EXPECT_TRUE(w.flush().is_ok());
+  EXPECT_EQ(f.seek(zorv::io::SeekFrom::Current(0)).unwrap(), 5u);
+
+  EXPECT_EQ(s.seek(zorv::io::SeekFrom::Start(1)).unwrap(), 1u);
+  zorv::io::Read& r = s;
+  u8 a[2], b[8];
+  zorv::io::IoSliceMut dst[] = {zorv::io::IoSliceMut(a), zorv::io::IoSliceMut(b)};
+  EXPECT_TRUE(r.is_read_vectored());
+  EXPECT_FALSE(r.initializer().should_initialize());
+  EXPECT_EQ(r.read_vectored(dst).unwrap(), 4u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(a), 2) + std::string(reinterpret_cast<char*>(b), 2), "bcde");
+  EXPECT_EQ(f.seek(zorv::io::SeekFrom::Current(0)).unwrap(), 5u);
+}
+
 TEST(File, DebugShowsPathAndAccess) {
   TempDir tmp;
   put(tmp / "d", "");

@@ -19,8 +19,10 @@
 #include "zorv/alloc/slice/merge_sort.hpp"
 #include "zorv/core/panic/panic.hpp"
 #include "zorv/core/slice/sort.hpp"
+#include "zorv/std/backtrace_rs/symbolize.hpp"
 #include "zorv/std/sync/mutex.hpp"
 #include "zorv/std/sync/once.hpp"
+#include "zorv/std/sys_common/backtrace.hpp"
 
 using namespace zorv;
 using panic::catch_unwind;
@@ -76,6 +78,57 @@ struct CountsFormatting {
 };
 
 }  // namespace
+
+// Functions that panic from a frame of their own, in each of the ways a literal
+// message is raised.
+namespace panic_frames {
+[[gnu::noinline]] void macro_literal() { ZORV_PANIC("fixed"); }
+[[gnu::noinline]] void escaped_literal() { ZORV_PANIC("fixed {{}}"); }
+[[gnu::noinline]] void library_literal() { panicking::panic("fixed", panic::Location::caller()); }
+[[gnu::noinline]] void failed_assert(int x) { ZORV_ASSERT(x == 0); }
+
+// The functions of the stack's frames, innermost first: per frame, the last of its
+// symbols (calls inlined into it come first).
+std::vector<std::string> frame_functions() {
+  std::vector<std::string> names;
+  auto guard = sys_common::backtrace::lock();
+  backtrace_rs::trace_unsynchronized([&](const backtrace_rs::Frame& frame) {
+    std::string name = "?";
+    backtrace_rs::resolve_frame_unsynchronized(frame, [&](const backtrace_rs::Symbol& s) {
+      if (auto n = s.name()) name = zorv::format("{:#}", *n).as_str();
+    });
+    names.push_back(name);
+    return true;
+  });
+  return names;
+}
+}  // namespace panic_frames
+
+// A literal panic, the library's own included, is raised from one frame: between
+// the marker the hook runs in and the panicking function there is only the entry
+// point's frame.
+TEST_F(PanicTest, LiteralPanicsAreRaisedFromTheEntryPointsFrame) {
+  static std::vector<std::string> frames;
+  panic::set_hook([](const panic::PanicInfo&) { frames = panic_frames::frame_functions(); });
+  const struct {
+    void (*f)();
+    const char* function;
+    const char* entry_point;
+  } cases[] = {
+      {panic_frames::macro_literal, "panic_frames::macro_literal", "zorv::panicking::internal::panic_compiled"},
+      {panic_frames::escaped_literal, "panic_frames::escaped_literal", "zorv::panicking::internal::panic_literal"},
+      {panic_frames::library_literal, "panic_frames::library_literal", "zorv::panicking::panic"},
+      {[] { panic_frames::failed_assert(1); }, "panic_frames::failed_assert", "zorv::panicking::panic"},
+  };
+  for (const auto& c : cases) {
+    frames.clear();
+    ASSERT_TRUE(catch_unwind(c.f).is_err());
+    auto marker = std::find(frames.begin(), frames.end(), "__zorv_end_short_backtrace");
+    auto caller = std::find(frames.begin(), frames.end(), c.function);
+    ASSERT_TRUE(marker < caller) << c.function;
+    EXPECT_EQ(std::vector<std::string>(marker + 1, caller), std::vector<std::string>{c.entry_point}) << c.function;
+  }
+}
 
 TEST_F(PanicTest, NoPanicGivesTheValue) {
   auto v = catch_unwind([] { return 7; });

@@ -11,11 +11,6 @@ namespace zorv {
 
 namespace panicking {
 
-void panic(Str msg, const panic::Location& loc) {
-  const Str pieces[] = {msg};
-  panic_fmt(fmt::Arguments::new_v1(pieces, {}), loc);
-}
-
 void panic_fmt(const fmt::Arguments& args, const panic::Location& loc) {
   panic::PanicInfo info(&args, &loc);
   zorv_begin_unwind(&info);

@@ -22,7 +22,8 @@ using DebugFn = FmtFn;
 }  // namespace fmt
 
 namespace panicking {
-// Panics with the text `msg` as the message.
+// Panics with the text `msg` as the message. Defined beside the handler
+// (zorv/std/panicking.cpp), so that it raises the panic from its own frame.
 [[noreturn]] ZORV_API void panic(Str msg, const panic::Location& loc);
 // Panics with a formatted message.
 [[noreturn]] ZORV_API void panic_fmt(const fmt::Arguments& args, const panic::Location& loc);

@@ -63,14 +63,6 @@ io::Result<File> File::try_clone() const {
   return map_ok<File>(inner_.duplicate(), [](sysfs::File&& f) { return File(std::move(f)); });
 }
 
-io::Result<usize> SharedFile::read(Slice<u8> buf) { return f_->as_inner().read(buf); }
-io::Result<usize> SharedFile::read_vectored(Slice<io::IoSliceMut> bufs) { return f_->as_inner().read_vectored(bufs); }
-io::Result<usize> SharedFile::write(Slice<const u8> buf) { return f_->as_inner().write(buf); }
-io::Result<usize> SharedFile::write_vectored(Slice<const io::IoSlice> bufs) {
-  return f_->as_inner().write_vectored(bufs);
-}
-io::Result<u64> SharedFile::seek(io::SeekFrom pos) { return f_->as_inner().seek(pos); }
-
 // ---- whole files --------------------------------------------------------------------
 
 namespace {

@@ -173,32 +173,20 @@ class ZORV_API OpenOptions {
 
 // The stream operations of a `File` through a shared reference (`File::shared()`):
 // the same descriptor, so reads and writes move the one file position.
-class ZORV_API SharedFile final : public io::Read, public io::Write, public io::Seek {
+class ZORV_API SharedFile final : public io::internal::FdStream<const sys::unix_::fs::File*>, public io::Seek {
  public:
-  explicit SharedFile(const File& f) : f_(&f) {}
-  io::Result<usize> read(Slice<u8> buf) override;
-  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override;
-  bool is_read_vectored() const override { return true; }
-  io::Initializer initializer() const override { return io::Initializer::nop(); }
-  io::Result<usize> write(Slice<const u8> buf) override;
-  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) override;
-  bool is_write_vectored() const override { return true; }
-  io::Result<Unit> flush() override { return Ok(); }
-  io::Result<u64> seek(io::SeekFrom pos) override;
-  using io::Write::write_all;
-  int as_raw_fd() const;
-
- private:
-  const File* f_;
+  explicit SharedFile(const File& f);
+  io::Result<u64> seek(io::SeekFrom pos) override { return inner_->seek(pos); }
+  int as_raw_fd() const { return inner_->fd().raw(); }
 };
 
 // An open file; the descriptor is closed by the destructor. Reading, writing and
 // seeking are one system call each (`flush` does nothing); the same operations work
 // on a `const File&`, directly or through `shared()` for the stream algorithms.
 // Debug: File { fd: 3, path: "/tmp/a", read: true, write: false }.
-class ZORV_API File final : public io::Read, public io::Write, public io::Seek {
+class ZORV_API File final : public io::internal::FdStream<sys::unix_::fs::File>, public io::Seek {
  public:
-  explicit File(sys::unix_::fs::File&& inner) : inner_(std::move(inner)) {}
+  explicit File(sys::unix_::fs::File&& inner) : FdStream(std::move(inner)) {}
   File(File&&) noexcept = default;
   File& operator=(File&&) noexcept = default;
 
@@ -220,17 +208,10 @@ class ZORV_API File final : public io::Read, public io::Write, public io::Seek {
   io::Result<File> try_clone() const;
   io::Result<Unit> set_permissions(Permissions perm) const { return inner_.set_permissions(perm.as_inner()); }
 
-  io::Result<usize> read(Slice<u8> buf) override { return inner_.read(buf); }
-  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override { return inner_.read_vectored(bufs); }
-  bool is_read_vectored() const override { return true; }
-  io::Initializer initializer() const override { return io::Initializer::nop(); }
-  io::Result<usize> write(Slice<const u8> buf) override { return inner_.write(buf); }
-  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) override { return inner_.write_vectored(bufs); }
-  bool is_write_vectored() const override { return true; }
-  io::Result<Unit> flush() override { return Ok(); }
   io::Result<u64> seek(io::SeekFrom pos) override { return inner_.seek(pos); }
-  using io::Write::write_all;
 
+  using FdStream::read;
+  using FdStream::write;
   io::Result<usize> read(Slice<u8> buf) const { return inner_.read(buf); }
   io::Result<usize> write(Slice<const u8> buf) const { return inner_.write(buf); }
   io::Result<u64> seek(io::SeekFrom pos) const { return inner_.seek(pos); }
@@ -246,12 +227,9 @@ class ZORV_API File final : public io::Read, public io::Write, public io::Seek {
   const sys::unix_::fs::File& as_inner() const { return inner_; }
 
   fmt::Result fmt_debug(fmt::Formatter& f) const { return inner_.fmt_debug(f); }
-
- private:
-  sys::unix_::fs::File inner_;
 };
 
-inline int SharedFile::as_raw_fd() const { return f_->as_raw_fd(); }
+inline SharedFile::SharedFile(const File& f) : FdStream(&f.as_inner()) {}
 
 // One entry of a directory listing; it keeps the listing's stream open.
 // Debug: DirEntry("dir/name").

@@ -311,11 +311,21 @@ namespace {
     panic_with_hook(payload, message, location);
   }
 }
+
+// A panic whose message is the literal `text`, raised from the caller's frame.
+[[noreturn, gnu::always_inline]] inline void begin_unwind_literal(Str text, const panic::Location& location) {
+  const Str pieces[] = {text};
+  const fmt::Arguments args = fmt::Arguments::new_v1(pieces, {});
+  begin_unwind(panic::PanicInfo(&args, &location));
+}
 }  // namespace
 
-// The out-of-line halves of ZORV_PANIC (zorv/core/panic/panic.hpp) are defined here
-// rather than with the macro: the record they build and the raise then share one
-// frame, which the unwinder walks twice for every panic.
+// The entry points of literal and formatted panics (zorv/core/panicking.hpp,
+// zorv/core/panic/panic.hpp) are defined here rather than with their declarations:
+// the record they build and the raise then share one frame, which the unwinder
+// walks twice for every panic.
+void panic(Str msg, const panic::Location& loc) { begin_unwind_literal(msg, loc); }
+
 namespace internal {
 
 void panic_compiled(const char* format, const fmt::internal::ArgFns* fns, const void* const* argv,
@@ -329,9 +339,7 @@ void panic_compiled(const char* format, const fmt::internal::ArgFns* fns, const 
 void panic_literal(const char* text, usize len, const char* file, usize file_len, u64 line_col) {
   const panic::Location loc =
       panic::Location::internal_constructor(Str(file, file_len), u32(line_col), u32(line_col >> 32));
-  const Str pieces[] = {Str(text, len)};
-  const fmt::Arguments args = fmt::Arguments::new_v1(pieces, {});
-  begin_unwind(panic::PanicInfo(&args, &loc));
+  begin_unwind_literal(Str(text, len), loc);
 }
 
 }  // namespace internal

@@ -211,6 +211,38 @@ class ZORV_API VecWriter final : public Write {
   Vec<u8>* vec_;
 };
 
+namespace internal {
+// The Read and Write operations of a public stream type over a descriptor-backed
+// platform object `Inner` (a file, a socket), held in `inner_`: each is the
+// object's own operation, a single system call. Vectored reads and writes are real
+// ones, a read never looks at its destination (no zero-filling), and nothing is
+// buffered (`flush` does nothing). When `Inner` is a pointer the stream works on
+// an object it borrows.
+template <class Inner>
+class FdStream : public Read, public Write {
+ public:
+  Result<usize> read(Slice<u8> buf) override { return stream().read(buf); }
+  Result<usize> read_vectored(Slice<IoSliceMut> bufs) override { return stream().read_vectored(bufs); }
+  bool is_read_vectored() const override { return true; }
+  Initializer initializer() const override { return Initializer::nop(); }
+  Result<usize> write(Slice<const u8> buf) override { return stream().write(buf); }
+  Result<usize> write_vectored(Slice<const IoSlice> bufs) override { return stream().write_vectored(bufs); }
+  bool is_write_vectored() const override { return true; }
+  Result<Unit> flush() override { return Ok(); }
+
+ protected:
+  explicit FdStream(Inner&& inner) : inner_(std::move(inner)) {}
+
+  Inner inner_;
+
+ private:
+  auto& stream() {
+    if constexpr (std::is_pointer_v<Inner>) return *inner_;
+    else return inner_;
+  }
+};
+}  // namespace internal
+
 // The writer interface of `w`: `w` itself for a `Write`, a `VecWriter` for a byte
 // vector. Lets the typed adapters hold any writer by value.
 template <class W>

@@ -26,7 +26,7 @@ namespace zorv::net {
 
 using time::Duration;
 
-class ZORV_API TcpStream final : public io::Read, public io::Write {
+class ZORV_API TcpStream final : public io::internal::FdStream<sys::unix_::net::Socket> {
  public:
   // Connects to the first address of `addr` that accepts.
   template <SocketAddrSource A>
@@ -40,7 +40,7 @@ class ZORV_API TcpStream final : public io::Read, public io::Write {
   // refused connection as its OS error.
   static io::Result<TcpStream> connect_timeout(const SocketAddr& addr, Duration timeout);
 
-  explicit TcpStream(sys::unix_::net::Socket inner) : inner_(std::move(inner)) {}
+  explicit TcpStream(sys::unix_::net::Socket inner) : FdStream(std::move(inner)) {}
   // Takes ownership of the socket descriptor `fd`.
   static TcpStream from_raw_fd(int fd) { return TcpStream(sys::unix_::net::Socket(sys::unix_::fd::FileDesc(fd))); }
   int as_raw_fd() const { return inner_.raw(); }
@@ -71,25 +71,12 @@ class ZORV_API TcpStream final : public io::Read, public io::Write {
   io::Result<Option<io::Error>> take_error() const { return inner_.take_error(); }
   io::Result<Unit> set_nonblocking(bool nonblocking) const { return inner_.set_nonblocking(nonblocking); }
 
-  // recv() with flags 0.
-  io::Result<usize> read(Slice<u8> buf) override { return inner_.read(buf); }
-  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override { return inner_.read_vectored(bufs); }
-  bool is_read_vectored() const override { return true; }
-  io::Initializer initializer() const override { return io::Initializer::nop(); }
-  // send() / sendmsg() with MSG_NOSIGNAL.
-  io::Result<usize> write(Slice<const u8> buf) override { return inner_.write(buf); }
-  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) override { return inner_.write_vectored(bufs); }
-  bool is_write_vectored() const override { return true; }
-  // Nothing is buffered.
-  io::Result<Unit> flush() override { return Ok(); }
-  using io::Write::write_all;
+  // Read and Write (io::internal::FdStream): recv() with flags 0, readv(), send() and
+  // sendmsg() with MSG_NOSIGNAL; nothing is buffered.
 
   // TcpStream { addr: <local>, peer: <peer>, fd: N }, each address left out when it
   // cannot be read.
   fmt::Result fmt_debug(fmt::Formatter& f) const;
-
- private:
-  sys::unix_::net::Socket inner_;
 };
 
 class Incoming;

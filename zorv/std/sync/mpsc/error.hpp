@@ -32,44 +32,51 @@ struct RecvError {
   ZORV_API fmt::Result fmt_debug(fmt::Formatter& f) const;
 };
 
-// Display: "receiving on an empty channel" / "receiving on a closed channel";
-// Debug: "Empty" / "Disconnected".
-class TryRecvError {
- public:
-  enum Kind : u8 { Empty = 0, Disconnected = 1 };
-  constexpr TryRecvError(Kind kind) : kind_(kind) {}
-  constexpr TryRecvError(RecvError) : kind_(Disconnected) {}
-  constexpr Kind kind() const { return kind_; }
-  friend constexpr bool operator==(TryRecvError, TryRecvError) = default;
-  ZORV_API Str description() const;
-  ZORV_API fmt::Result fmt_display(fmt::Formatter& f) const;
-  ZORV_API fmt::Result fmt_debug(fmt::Formatter& f) const;
-
- private:
-  Kind kind_;
-};
-
-// Display: "timed out waiting on channel" / "channel is empty and sending half is
-// closed"; Debug: "Timeout" / "Disconnected".
-class RecvTimeoutError {
- public:
-  enum Kind : u8 { Timeout = 0, Disconnected = 1 };
-  constexpr RecvTimeoutError(Kind kind) : kind_(kind) {}
-  constexpr RecvTimeoutError(RecvError) : kind_(Disconnected) {}
-  constexpr Kind kind() const { return kind_; }
-  friend constexpr bool operator==(RecvTimeoutError, RecvTimeoutError) = default;
-  ZORV_API Str description() const;
-  ZORV_API fmt::Result fmt_display(fmt::Formatter& f) const;
-  ZORV_API fmt::Result fmt_debug(fmt::Formatter& f) const;
-
- private:
-  Kind kind_;
-};
-
 namespace internal {
+// TryRecvError and RecvTimeoutError: one byte, the variant `Variants::Kind`, which is
+// 0 for "nothing arrived" (Empty, Timeout) or 1 for Disconnected; `Variants` also
+// holds each variant's Display text and Debug name, indexed by the variant.
+template <class Variants>
+class RecvFailure : public Variants {
+ public:
+  using Kind = typename Variants::Kind;
+  constexpr RecvFailure(Kind kind) : kind_(kind) {}
+  constexpr RecvFailure(RecvError) : kind_(Variants::Disconnected) {}
+  constexpr Kind kind() const { return kind_; }
+  friend constexpr bool operator==(RecvFailure a, RecvFailure b) { return a.kind_ == b.kind_; }
+  Str description() const { return Variants::DISPLAY[kind_]; }
+  fmt::Result fmt_display(fmt::Formatter& f) const { return f.pad(description()); }
+  fmt::Result fmt_debug(fmt::Formatter& f) const { return f.write_str(Variants::DEBUG[kind_]); }
+
+ private:
+  Kind kind_;
+};
+
+inline constexpr Str RECV_CLOSED = "receiving on a closed channel";
+
+struct TryRecvVariants {
+  enum Kind : u8 { Empty = 0, Disconnected = 1 };
+  static constexpr Str DISPLAY[] = {"receiving on an empty channel", RECV_CLOSED};
+  static constexpr Str DEBUG[] = {"Empty", "Disconnected"};
+};
+
+struct RecvTimeoutVariants {
+  enum Kind : u8 { Timeout = 0, Disconnected = 1 };
+  static constexpr Str DISPLAY[] = {"timed out waiting on channel", "channel is empty and sending half is closed"};
+  static constexpr Str DEBUG[] = {"Timeout", "Disconnected"};
+};
+
 ZORV_API extern const char SEND_CLOSED[];  // "sending on a closed channel"
 ZORV_API extern const char SEND_FULL[];    // "sending on a full channel"
 }  // namespace internal
+
+// Display: "receiving on an empty channel" / "receiving on a closed channel";
+// Debug: "Empty" / "Disconnected".
+using TryRecvError = internal::RecvFailure<internal::TryRecvVariants>;
+
+// Display: "timed out waiting on channel" / "channel is empty and sending half is
+// closed"; Debug: "Timeout" / "Disconnected".
+using RecvTimeoutError = internal::RecvFailure<internal::RecvTimeoutVariants>;
 
 // A message that could not be sent because the receiver is gone. Display: "sending
 // on a closed channel"; Debug: "SendError { .. }" (the message is not shown).

@@ -41,14 +41,14 @@ ZORV_API io::Result<SocketAddr> local_addr(const sys::unix_::net::Socket& s);
 ZORV_API io::Result<SocketAddr> peer_addr(const sys::unix_::net::Socket& s);
 }  // namespace internal
 
-class ZORV_API UnixStream final : public io::Read, public io::Write {
+class ZORV_API UnixStream final : public io::internal::FdStream<sys::unix_::net::Socket> {
  public:
   static io::Result<UnixStream> connect(path::Path path);
   struct Pair;
   // Two connected, unnamed streams (socketpair).
   static io::Result<Pair> pair();
 
-  explicit UnixStream(sys::unix_::net::Socket inner) : inner_(std::move(inner)) {}
+  explicit UnixStream(sys::unix_::net::Socket inner) : FdStream(std::move(inner)) {}
   static UnixStream from_raw_fd(int fd) { return UnixStream(sys::unix_::net::Socket(sys::unix_::fd::FileDesc(fd))); }
   int as_raw_fd() const { return inner_.raw(); }
   int into_raw_fd() && { return std::move(inner_).into_raw(); }
@@ -71,16 +71,6 @@ class ZORV_API UnixStream final : public io::Read, public io::Write {
   io::Result<Unit> set_passcred(bool b) const { return inner_.set_passcred(b); }
   io::Result<bool> passcred() const { return inner_.passcred(); }
 
-  io::Result<usize> read(Slice<u8> buf) override { return inner_.read(buf); }
-  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override { return inner_.read_vectored(bufs); }
-  bool is_read_vectored() const override { return true; }
-  io::Initializer initializer() const override { return io::Initializer::nop(); }
-  io::Result<usize> write(Slice<const u8> buf) override { return inner_.write(buf); }
-  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) override { return inner_.write_vectored(bufs); }
-  bool is_write_vectored() const override { return true; }
-  io::Result<Unit> flush() override { return Ok(); }
-  using io::Write::write_all;
-
   // Reads into `bufs` and the control messages into `ancillary` (its length and
   // truncated flag are set from what arrived); the byte count.
   io::Result<usize> recv_vectored_with_ancillary(Slice<io::IoSliceMut> bufs, SocketAncillary& ancillary) const;
@@ -89,9 +79,6 @@ class ZORV_API UnixStream final : public io::Read, public io::Write {
 
   // UnixStream { fd: N, local: ..., peer: ... }.
   fmt::Result fmt_debug(fmt::Formatter& f) const;
-
- private:
-  sys::unix_::net::Socket inner_;
 };
 
 struct UnixStream::Pair {
