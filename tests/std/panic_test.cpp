@@ -126,6 +126,9 @@ TEST_F(PanicTest, LiteralPanicsAreRaisedFromTheEntryPointsFrame) {
     auto marker = std::find(frames.begin(), frames.end(), "__zorv_end_short_backtrace");
     auto caller = std::find(frames.begin(), frames.end(), c.function);
     ASSERT_TRUE(marker < caller) << c.function;
+    // The inline template that calls the marker is a frame of its own only in an
+    // unoptimised build.
+    if (marker + 1 < caller && (marker + 1)->starts_with("end_short_backtrace<")) ++marker;
     EXPECT_EQ(std::vector<std::string>(marker + 1, caller), std::vector<std::string>{c.entry_point}) << c.function;
   }
 }
