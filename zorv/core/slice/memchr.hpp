@@ -28,10 +28,11 @@
 namespace zorv::slice::memchr {
 
 namespace internal {
-// The widest vector instructions the byte searches and the plain-ASCII scan of string
-// Debug (zorv/core/str/escape.cpp) may use.
+// The widest vector instructions the byte searches, the plain-ASCII scan of string
+// Debug (zorv/core/str/escape.cpp) and the ordered map's integer lookups
+// (zorv/alloc/collections/btree/map.hpp) may use. Exported for the map's inline code.
 enum class VectorLevel : u8 { Word = 0, Sse2 = 1, Avx2 = 2, Avx512 = 3 };
-extern std::atomic<u8> VECTOR_LEVEL;
+ZORV_API extern std::atomic<u8> VECTOR_LEVEL;
 inline VectorLevel vector_level() { return VectorLevel(VECTOR_LEVEL.load(std::memory_order_relaxed)); }
 // Sets the level and points every kernel below at its variant for it; returns the
 // previous level. The std layer raises it once; tests lower it to reach every kernel

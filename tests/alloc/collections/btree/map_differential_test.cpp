@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tests/alloc/collections/btree/test_util.hpp"
 #include "zorv/alloc/collections/btree/map.hpp"
@@ -281,8 +282,8 @@ class BTreeIntegerSearch : public testing::Test {};
 using IntegerKeys = testing::Types<u64, std::int64_t, std::int32_t, std::uint8_t, std::int16_t>;
 TYPED_TEST_SUITE(BTreeIntegerSearch, IntegerKeys);
 
-TYPED_TEST(BTreeIntegerSearch, AgreesWithTheGeneralComparisonStepByStep) {
-  using K = TypeParam;
+template <class K>
+void integer_search_agrees_with_the_general_comparison() {
   using Lim = std::numeric_limits<K>;
   std::mt19937_64 rng(sizeof(K) * 7 + Lim::is_signed);
   zorv::BTreeMap<K, u64> fast;
@@ -353,6 +354,62 @@ TYPED_TEST(BTreeIntegerSearch, AgreesWithTheGeneralComparisonStepByStep) {
         ASSERT_TRUE(SameShape(fast.root_node(), general.root_node())) << "at step " << step;
       }
       ASSERT_TRUE(Valid(fast));
+    }
+  }
+}
+
+TYPED_TEST(BTreeIntegerSearch, AgreesWithTheGeneralComparisonStepByStep) {
+  // At the detected vector level (lookups of 4- and 8-byte keys count with AVX2 where
+  // the processor has it) and with the level lowered (the plain scan everywhere).
+  using zorv::slice::memchr::internal::set_vector_level;
+  using zorv::slice::memchr::internal::VectorLevel;
+  integer_search_agrees_with_the_general_comparison<TypeParam>();
+  struct Lowered {
+    VectorLevel old = set_vector_level(VectorLevel::Sse2);
+    ~Lowered() { set_vector_level(old); }
+  } lowered;
+  integer_search_agrees_with_the_general_comparison<TypeParam>();
+}
+
+// Integer keys of 4 and 8 bytes are searched with AVX2 compares where the processor
+// has them: for every length and for searched values at, between and around the
+// keys (the extremes of the type included), the count of smaller keys among the
+// first `len` slots equals a plain count, whatever the slots from `len` on hold.
+template <class K>
+class BTreeVectorCount : public testing::Test {};
+using VectorKeys = testing::Types<u64, std::int64_t, std::uint32_t, std::int32_t>;
+TYPED_TEST_SUITE(BTreeVectorCount, VectorKeys);
+
+TYPED_TEST(BTreeVectorCount, CountsTheSmallerKeysOfTheFirstSlots) {
+  if (zorv::slice::memchr::internal::vector_level() < zorv::slice::memchr::internal::VectorLevel::Avx2)
+    GTEST_SKIP() << "the processor has no AVX2";
+  using K = TypeParam;
+  using Lim = std::numeric_limits<K>;
+  constexpr usize CAP = zorv::collections::btree::CAPACITY;
+  std::mt19937_64 rng(sizeof(K) * 3 + Lim::is_signed);
+  auto any = [&] { return K(rng()); };
+  for (int trial = 0; trial < 20000; ++trial) {
+    const usize len = usize(trial) % (CAP + 1);
+    // Distinct keys: the extremes, small values around zero, values spread out.
+    std::vector<K> keys;
+    while (keys.size() < len) {
+      u64 kind = rng() % 4;
+      K k = kind == 0 ? (rng() % 2 ? Lim::min() : Lim::max()) : kind == 1 ? K(K(rng() % 16) - K(8)) : any();
+      if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
+    }
+    std::sort(keys.begin(), keys.end());
+    K slots[CAP];
+    for (usize i = 0; i < CAP; ++i) slots[i] = i < len ? keys[i] : any();
+    std::vector<K> probes = {Lim::min(), Lim::max(), any()};
+    for (K k : keys) {
+      probes.push_back(k);
+      probes.push_back(K(k - 1));
+      probes.push_back(K(k + 1));
+    }
+    for (K probe : probes) {
+      usize want = usize(std::count_if(keys.begin(), keys.end(), [&](K k) { return k < probe; }));
+      ASSERT_EQ(zorv::collections::btree::internal::count_less_avx2(slots, len, probe), want)
+          << "len " << len << ", probe " << +probe;
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <map>
 #include <random>
@@ -54,6 +55,76 @@ TEST(BTreeIter, BothEndsMeetInTheMiddle) {
       EXPECT_TRUE(it.next().is_none());
       EXPECT_TRUE(it.next_back().is_none());
     }
+  }
+}
+
+// Trees built in random order and thinned by removals (merged and stolen leaves),
+// from one to five levels, walked every way against std::map: forward, backward,
+// from both ends at random, ranges between random bounds, and the consuming walk.
+// (The steps keep the parent of the leaf they enter and load its other leaves
+// ahead.)
+TEST(BTreeIter, RandomTreesWalkInOrderEveryWay) {
+  using Pairs = std::vector<std::pair<int, int>>;
+  for (int n : {60, 3000, 40000}) {
+    SCOPED_TRACE(testing::Message() << n << " insertions");
+    std::mt19937 rng{unsigned(n)};
+    const int space = 4 * n;
+    IntMap m;
+    std::map<int, int> ref;
+    for (int i = 0; i < n; ++i) {
+      int k = int(rng() % unsigned(space));
+      m.insert(k, i);
+      ref[k] = i;
+    }
+    for (int i = 0; i < n / 2; ++i) {
+      int k = int(rng() % unsigned(space));
+      m.remove(k);
+      ref.erase(k);
+    }
+    ASSERT_TRUE(Valid(m));
+    const Pairs want(ref.begin(), ref.end());
+
+    Pairs forward, backward;
+    for (auto [k, v] : m) forward.emplace_back(k, v);
+    EXPECT_EQ(forward, want);
+    auto back = m.iter();
+    while (auto kv = back.next_back()) backward.emplace_back(kv->first, kv->second);
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(backward, want);
+
+    auto both = m.iter();
+    for (usize lo = 0, hi = want.size(); lo < hi;) {
+      bool front = rng() % 2;
+      auto kv = front ? both.next() : both.next_back();
+      ASSERT_TRUE(kv.is_some());
+      ASSERT_EQ(std::make_pair(kv->first, kv->second), front ? want[lo++] : want[--hi]);
+    }
+    EXPECT_TRUE(both.next().is_none());
+
+    for (int trial = 0; trial < 100; ++trial) {
+      int lo = int(rng() % unsigned(space));
+      int hi = lo + int(rng() % unsigned(space / 3 + 1));
+      auto a = std::lower_bound(want.begin(), want.end(), std::make_pair(lo, INT_MIN));
+      auto b = std::lower_bound(want.begin(), want.end(), std::make_pair(hi, INT_MIN));
+      Pairs in_range(a, b), front_part, back_part;
+      auto r = m.range(Included(lo), Excluded(hi));
+      bool from_front = trial % 2;
+      while (auto kv = from_front ? r.next() : r.next_back()) {
+        (from_front ? front_part : back_part).emplace_back(kv->first, kv->second);
+        if (trial % 4 >= 2) from_front = !from_front;
+      }
+      front_part.insert(front_part.end(), back_part.rbegin(), back_part.rend());
+      ASSERT_EQ(front_part, in_range) << "range from " << lo << " to " << hi;
+    }
+
+    auto owned = std::move(m).into_iter();
+    for (usize lo = 0, hi = want.size(); lo < hi;) {
+      bool front = rng() % 2;
+      auto kv = front ? owned.next() : owned.next_back();
+      ASSERT_TRUE(kv.is_some());
+      ASSERT_EQ(std::make_pair(kv->first, kv->second), front ? want[lo++] : want[--hi]);
+    }
+    EXPECT_TRUE(owned.next_back().is_none());
   }
 }
 

@@ -46,6 +46,8 @@
 // map is changed otherwise.
 #pragma once
 
+#include <immintrin.h>
+
 #include <compare>
 #include <initializer_list>
 #include <type_traits>
@@ -55,6 +57,7 @@
 #include "zorv/alloc/collections/btree/ord.hpp"
 #include "zorv/core/fmt/builders.hpp"
 #include "zorv/core/option.hpp"
+#include "zorv/core/slice/memchr.hpp"
 
 namespace zorv::collections::btree {
 
@@ -94,6 +97,65 @@ namespace internal {
 
 // The end of a range-for over one of the iterators below.
 struct End {};
+
+// Bit i set where slot i of the 4 slots of 8 bytes (8 slots of 4 bytes) at `slots`
+// is less than `key` in every lane, compared as signed integers; with `flip`, the
+// slots are xor-ed with it first.
+[[gnu::target("avx2"), gnu::always_inline]] inline unsigned lanes_less64(const void* slots, __m256i key) {
+  const __m256i v = _mm256_loadu_si256(static_cast<const __m256i*>(slots));
+  return unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(key, v))));
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline unsigned lanes_less64(const void* slots, __m256i key,
+                                                                         __m256i flip) {
+  const __m256i v = _mm256_xor_si256(_mm256_loadu_si256(static_cast<const __m256i*>(slots)), flip);
+  return unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(key, v))));
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline unsigned lanes_less32(const void* slots, __m256i key) {
+  const __m256i v = _mm256_loadu_si256(static_cast<const __m256i*>(slots));
+  return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(key, v))));
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline unsigned lanes_less32(const void* slots, __m256i key,
+                                                                         __m256i flip) {
+  const __m256i v = _mm256_xor_si256(_mm256_loadu_si256(static_cast<const __m256i*>(slots)), flip);
+  return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(key, v))));
+}
+
+// The number of the first `len` of a node's 11 keys that are less than `key`, for
+// integer keys of 4 or 8 bytes: where a linear search of the node stops. All 11
+// slots are compared at once in 32-byte vectors (slots 0-3, 4-7, 7-10 of 8 bytes;
+// 0-7, 3-10 of 4 bytes: every load lies within the key slots) and the slots from
+// `len` on are masked out (read but not used). No branch depends on the keys, so a
+// lookup does not mispredict where the scan stops at every level. Unsigned keys are
+// compared as signed ones with the sign bit flipped, which keeps their order. Called
+// inside `BTreeMap::get_avx2` only, where it inlines.
+template <class K>
+[[gnu::target("avx2")]] inline usize count_less_avx2(const K* keys, usize len, K key) {
+  static_assert(std::is_integral_v<K> && (sizeof(K) == 4 || sizeof(K) == 8));
+  unsigned less;
+  if constexpr (sizeof(K) == 8) {
+    __m256i k = _mm256_set1_epi64x(static_cast<long long>(key));
+    if constexpr (std::is_signed_v<K>) {
+      less = lanes_less64(keys, k) | lanes_less64(keys + 4, k) << 4 | lanes_less64(keys + 7, k) << 7;
+    } else {
+      const __m256i flip = _mm256_set1_epi64x(static_cast<long long>(1ull << 63));
+      k = _mm256_xor_si256(k, flip);
+      less = lanes_less64(keys, k, flip) | lanes_less64(keys + 4, k, flip) << 4 |
+             lanes_less64(keys + 7, k, flip) << 7;
+    }
+  } else {
+    __m256i k = _mm256_set1_epi32(static_cast<int>(key));
+    if constexpr (std::is_signed_v<K>) {
+      less = lanes_less32(keys, k) | lanes_less32(keys + 3, k) << 3;
+    } else {
+      const __m256i flip = _mm256_set1_epi32(static_cast<int>(1u << 31));
+      k = _mm256_xor_si256(k, flip);
+      less = lanes_less32(keys, k, flip) | lanes_less32(keys + 3, k, flip) << 3;
+    }
+  }
+  // The keys ascend, so the slots counted are a prefix: the count is the first slot
+  // not counted.
+  return usize(__builtin_ctz(~(less & ((1u << len) - 1))));
+}
 
 // A C++ input iterator over a library iterator `It` (an iterator type, or a
 // reference to one that must outlive the loop): holds the current item, as `next()`
@@ -641,22 +703,32 @@ class BTreeMap {
   static constexpr bool INTEGER_SEARCH =
       std::is_integral_v<K> && std::is_same_v<Q, K> && std::is_same_v<Ord, DefaultOrd>;
 
+  // Whether such a lookup may count the smaller keys of a node with vectors
+  // (`internal::count_less_avx2`): integer keys of 4 or 8 bytes.
+  template <class Q>
+  static constexpr bool VECTOR_SEARCH = INTEGER_SEARCH<Q> && (sizeof(K) == 4 || sizeof(K) == 8);
+
   // Where the linear search of one node stops: at the first key not less than `key`
-  // (`len` when there is none), and whether that key equals it.
+  // (`len` when there is none), and whether that key equals it. `Vector`: counted
+  // with `internal::count_less_avx2` (only inside `get_avx2`).
   struct NodeHit {
     bool found;
     usize idx;
   };
-  template <class Q>
-  NodeHit search_node(const Leaf* n, const Q& key) const {
+  template <bool Vector = false, class Q>
+  [[gnu::always_inline]] NodeHit search_node(const Leaf* n, const Q& key) const {
     usize len = n->len;
     const K* keys = n->keys();
     usize i = 0;
-    if constexpr (INTEGER_SEARCH<Q>) {
+    if constexpr (Vector) {
+      i = internal::count_less_avx2(keys, len, key);
+      return {i < len && keys[i] == key, i};
+    } else if constexpr (INTEGER_SEARCH<Q>) {
       // One comparison per key passed over, the equality tested once where the scan
       // stops. The scan keeps its early exit: a count of the smaller keys without
-      // branches measured slower, as its longer instruction stream leaves the
-      // processor less room to run ahead into the next lookup and its cache misses.
+      // branches (one key at a time) measured slower, as its longer instruction
+      // stream leaves the processor less room to run ahead into the next lookup and
+      // its cache misses.
       while (i < len && keys[i] < key) ++i;
       return {i < len && keys[i] == key, i};
     } else {
@@ -670,10 +742,16 @@ class BTreeMap {
   }
 
   // `search_tree`: descend from the root searching each node linearly. Found: the
-  // pair's node and index; otherwise the leaf edge where it goes. The height is
-  // known, so the loop over the internal levels has no leaf test.
+  // pair's node and index; otherwise the leaf edge where it goes.
   template <class Q>
   Found search_tree(const Q& key) const {
+    return descend<false>(key);
+  }
+
+  // The descent of `search_tree` and `get_avx2`. The height is known, so the loop
+  // over the internal levels has no leaf test.
+  template <bool Vector, class Q>
+  [[gnu::always_inline]] Found descend(const Q& key) const {
     Leaf* n = root_.node;
     for (usize h = root_.height; h > 0; --h) {
       // Start loading every line the search may read while the first keys arrive:
@@ -684,21 +762,36 @@ class BTreeMap {
       __builtin_prefetch(edges);
       __builtin_prefetch(edges + B);
       __builtin_prefetch(edges + (2 * B - 1));
-      NodeHit s = search_node(n, key);
+      NodeHit s = search_node<Vector>(n, key);
       if (s.found) return {true, {n, h}, s.idx};
       n = edges[s.idx];
     }
     // In the leaf, the values in place of the edges.
     __builtin_prefetch(n->vals());
     __builtin_prefetch(n->vals() + (CAPACITY - 1));
-    NodeHit s = search_node(n, key);
+    NodeHit s = search_node<Vector>(n, key);
     return {s.found, {n, 0}, s.idx};
   }
 
+  // `get`, `get_mut` and `contains_key`. Integer keys of 4 or 8 bytes take the AVX2
+  // descent where the library's vector level allows AVX2 (one relaxed load; the level
+  // is raised when the library loads, and tests lower it to reach the plain descent).
+  // It is a call (code for AVX2 does not inline into code for any x86-64) that hands
+  // back the value's address. The other operations keep the plain descent: returning
+  // the whole search result from such a call measured no faster than it on large maps.
   template <class Q>
   const V* get_impl(const Q& key) const {
     if (root_.node == nullptr) return nullptr;
+    if constexpr (VECTOR_SEARCH<Q>) {
+      using slice::memchr::internal::vector_level;
+      using slice::memchr::internal::VectorLevel;
+      if (vector_level() >= VectorLevel::Avx2) return get_avx2(key);
+    }
     Found f = search_tree(key);
+    return f.found ? &f.node.val(f.idx) : nullptr;
+  }
+  [[gnu::target("avx2")]] const V* get_avx2(const K& key) const {
+    Found f = descend<true>(key);
     return f.found ? &f.node.val(f.idx) : nullptr;
   }
   template <class Q>

@@ -501,6 +501,23 @@ struct Tree {
 
   // ---- navigation ----------------------------------------------------------------
 
+  // Starts loading leaves `from` to `to` (edges of `p`, at height 1) for a walk: their
+  // header, first and last keys and first and last values. A walk over a large map
+  // misses the cache at every leaf, as the leaves of a map filled in random order lie
+  // scattered in memory; the walk steps call this when they enter a leaf by the first
+  // (last) edge of its parent, so the misses for the other leaves of that parent
+  // overlap instead of coming one after the other. (Always inlined: GCC takes a
+  // function that only prefetches for one without effects and drops its calls.)
+  [[gnu::always_inline]] static void prefetch_leaves(const Internal* p, usize from, usize to) {
+    for (usize e = from; e <= to; ++e) {
+      const Leaf* c = p->edges[e];
+      __builtin_prefetch(c);
+      __builtin_prefetch(c->keys() + (CAPACITY - 1));
+      __builtin_prefetch(c->vals());
+      __builtin_prefetch(c->vals() + (CAPACITY - 1));
+    }
+  }
+
   // One forward step from the leaf edge (node, idx): climbs to the pair right of it,
   // then descends to the leaf edge right of that pair. With `Free`, every node the
   // climb leaves is freed.
@@ -521,10 +538,16 @@ struct Tree {
       node = n;
       idx = i + 1;
     } else {
-      Leaf* c = as_internal(n)->edges[i + 1];
-      while (--h > 0) c = as_internal(c)->edges[0];
-      node = c;
+      // Down to the leaf right of the pair, keeping its parent at hand.
+      Internal* p = as_internal(n);
+      usize j = i + 1;
+      while (--h > 0) {
+        p = as_internal(p->edges[j]);
+        j = 0;
+      }
+      node = p->edges[j];
       idx = 0;
+      if (j == 0) prefetch_leaves(p, 1, p->len);
     }
     return kv;
   }
@@ -546,10 +569,16 @@ struct Tree {
       node = n;
       idx = i - 1;
     } else {
-      Leaf* c = as_internal(n)->edges[i - 1];
-      while (--h > 0) c = as_internal(c)->edges[c->len];
+      Internal* p = as_internal(n);
+      usize j = i - 1;
+      while (--h > 0) {
+        p = as_internal(p->edges[j]);
+        j = p->len;
+      }
+      Leaf* c = p->edges[j];
       node = c;
       idx = c->len;
+      if (j == p->len) prefetch_leaves(p, 0, j - 1);
     }
     return kv;
   }
