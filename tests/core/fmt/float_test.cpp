@@ -173,6 +173,8 @@ TEST(FloatFmt, Forms) {
       {F("{:+08.1}", 2.25f), "+00002.2"},
       // Several floats in one string.
       {F("{} {:?} {:e} {:E}", 0.5, 0.5, 0.5, 0.5f), "0.5 0.5 5e-1 5E-1"},
+      // A placeholder without options after one with options gets the defaults back.
+      {F("{:+>10.2e}|{:e}|{:<+9E}|{:E}|{:5e}|{:e}", 1.5, 1.5, 2.5f, 2.5f, 7.0, 7.0), "++++1.50e0|1.5e0|+2.5E0   |2.5E0|  7e0|7e0"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
 }

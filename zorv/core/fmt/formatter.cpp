@@ -48,7 +48,7 @@ struct FormatterAccess {
   // piece and each placeholder through its argument's function. The literal was
   // accepted by the compile-time parser, so this reader mirrors it without checks.
   // Placeholders with options are read by `read_options`, out of line, so that the
-  // loop over text and "{}" stays small.
+  // loop over text and the option-free placeholders stays small.
   static Result write_compiled(Formatter& f, const Arguments& args) {
     const char* const s = args.format();
     const internal::ArgFns* const fns = args.fns();
@@ -72,9 +72,13 @@ struct FormatterAccess {
       }
       usize arg;
       u8 trait = 0;
-      if (p[1] == '}' || (p[1] == ':' && p[2] == '?' && p[3] == '}')) {
-        // "{}" or "{:?}": the next argument's Display or Debug with default options.
-        trait = p[1] == '}' ? u8(Trait::Display) : u8(Trait::Debug);
+      if (p[1] == '}' || (p[1] == ':' && p[3] == '}' && (p[2] == '?' || p[2] == 'e' || p[2] == 'E'))) {
+        // "{}", "{:?}", "{:e}" or "{:E}": the next argument through one interface
+        // with default options.
+        trait = p[1] == '}'   ? u8(Trait::Display)
+                : p[2] == '?' ? u8(Trait::Debug)
+                : p[2] == 'e' ? u8(Trait::LowerExp)
+                              : u8(Trait::UpperExp);
         p += p[1] == '}' ? 2 : 4;
         if (dirty) {
           f.reset();

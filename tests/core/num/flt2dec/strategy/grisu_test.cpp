@@ -247,4 +247,7 @@ TEST(GrisuDeathTest, Contracts) {
   EXPECT_DEATH(ex(ok, zorv::Slice<u8>(buf, 0)), "assertion failed: !buf.is_empty\\(\\)" + at);
   EXPECT_DEATH(grisu::max_pow10_no_more_than(0), "assertion failed: x > 0" + at);
   EXPECT_DEATH(grisu::cached_power(0, 2000), "index out of bounds: the len is 81 but the index is 116" + at);
+  // Just below the first entry's exponent is outside the table too.
+  EXPECT_DEATH(grisu::cached_power(0, grisu::CACHED_POW10_MIN_EXP - 1),
+               "index out of bounds: the len is 81 but the index is 18446744073709551615" + at);
 }

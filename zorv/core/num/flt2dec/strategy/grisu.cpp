@@ -20,12 +20,25 @@ using num::Fp;
 // exported entry points below may be interposed and are not).
 namespace {
 
-inline std::pair<i16, Fp> cached_power_for(i16 gamma) {
+// The entry is floor((gamma - MIN_EXP) * (LEN - 1) / (MAX_EXP - MIN_EXP)), the
+// entries being evenly spaced in binary exponent. That ratio is 80 / 2126, and a
+// multiplication and a shift compute the quotient without a division: the
+// static_assert checks them against the division for every i16 gamma. Below
+// MIN_EXP the index is negative and panics as out of bounds.
+constexpr i64 cached_pow10_index(i32 gamma) { return (i64(gamma - i32(CACHED_POW10_MIN_EXP)) * 157829) >> 22; }
+constexpr bool cached_pow10_index_is_exact() {
   constexpr i32 RANGE = i32(CACHED_POW10_LEN) - 1;
   constexpr i32 DOMAIN = i32(CACHED_POW10_MAX_EXP) - i32(CACHED_POW10_MIN_EXP);
-  i32 idx = ((i32(gamma) - i32(CACHED_POW10_MIN_EXP)) * RANGE) / DOMAIN;
-  if (idx < 0 || idx >= i32(CACHED_POW10_LEN)) [[unlikely]]
-    panicking::panic_bounds_check(usize(isize(idx)), CACHED_POW10_LEN, panic::Location::caller());
+  for (i32 gamma = CACHED_POW10_MIN_EXP; gamma <= INT16_MAX; ++gamma)
+    if (cached_pow10_index(gamma) != (gamma - i32(CACHED_POW10_MIN_EXP)) * RANGE / DOMAIN) return false;
+  return true;
+}
+static_assert(cached_pow10_index_is_exact());
+
+inline std::pair<i16, Fp> cached_power_for(i16 gamma) {
+  const i64 idx = cached_pow10_index(gamma);
+  if (u64(idx) >= CACHED_POW10_LEN) [[unlikely]]
+    panicking::panic_bounds_check(usize(idx), CACHED_POW10_LEN, panic::Location::caller());
   const CachedPow10& c = CACHED_POW10[idx];
   return {c.k, Fp{c.f, c.e}};
 }
