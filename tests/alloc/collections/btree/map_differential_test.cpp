@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "tests/alloc/collections/btree/test_util.hpp"
@@ -402,9 +403,11 @@ TYPED_TEST(BTreeVectorCount, CountsTheSmallerKeysOfTheFirstSlots) {
     for (usize i = 0; i < CAP; ++i) slots[i] = i < len ? keys[i] : any();
     std::vector<K> probes = {Lim::min(), Lim::max(), any()};
     for (K k : keys) {
+      // The neighbours wrap around at the extremes (unsigned arithmetic: no overflow).
+      using U = std::make_unsigned_t<K>;
       probes.push_back(k);
-      probes.push_back(K(k - 1));
-      probes.push_back(K(k + 1));
+      probes.push_back(K(U(U(k) - 1u)));
+      probes.push_back(K(U(U(k) + 1u)));
     }
     for (K probe : probes) {
       usize want = usize(std::count_if(keys.begin(), keys.end(), [&](K k) { return k < probe; }));
