@@ -86,6 +86,10 @@ namespace panic_frames {
 [[gnu::noinline]] void escaped_literal() { ZORV_PANIC("fixed {{}}"); }
 [[gnu::noinline]] void library_literal() { panicking::panic("fixed", panic::Location::caller()); }
 [[gnu::noinline]] void failed_assert(int x) { ZORV_ASSERT(x == 0); }
+[[gnu::noinline]] void library_formatted() {
+  const Str pieces[] = {"fixed"};
+  panicking::panic_fmt(fmt::Arguments::new_v1(pieces, {}), panic::Location::caller());
+}
 
 // The functions of the stack's frames, innermost first: per frame, the last of its
 // symbols (calls inlined into it come first).
@@ -104,9 +108,9 @@ std::vector<std::string> frame_functions() {
 }
 }  // namespace panic_frames
 
-// A literal panic, the library's own included, is raised from one frame: between
-// the marker the hook runs in and the panicking function there is only the entry
-// point's frame.
+// A literal panic, the library's own included, and the library's formatted entry
+// point are raised from one frame: between the marker the hook runs in and the
+// panicking function there is only the entry point's frame.
 TEST_F(PanicTest, LiteralPanicsAreRaisedFromTheEntryPointsFrame) {
   static std::vector<std::string> frames;
   panic::set_hook([](const panic::PanicInfo&) { frames = panic_frames::frame_functions(); });
@@ -119,6 +123,7 @@ TEST_F(PanicTest, LiteralPanicsAreRaisedFromTheEntryPointsFrame) {
       {panic_frames::escaped_literal, "panic_frames::escaped_literal", "zorv::panicking::internal::panic_literal"},
       {panic_frames::library_literal, "panic_frames::library_literal", "zorv::panicking::panic"},
       {[] { panic_frames::failed_assert(1); }, "panic_frames::failed_assert", "zorv::panicking::panic"},
+      {panic_frames::library_formatted, "panic_frames::library_formatted", "zorv::panicking::panic_fmt"},
   };
   for (const auto& c : cases) {
     frames.clear();

@@ -1,5 +1,6 @@
-// The low layer of the panic entry points: each builds the message record and the
-// `PanicInfo` on the stack and hands it to the upper layer's `zorv_begin_unwind`.
+// The low layer of the panic entry points: each builds its message record on the
+// stack and hands it to `panic_fmt`, which the upper layer defines beside the handler
+// (zorv/std/panicking.cpp), so that it raises the panic from its own frame.
 #include "zorv/core/panicking.hpp"
 
 #include "zorv/core/fmt/builders.hpp"
@@ -10,11 +11,6 @@
 namespace zorv {
 
 namespace panicking {
-
-void panic_fmt(const fmt::Arguments& args, const panic::Location& loc) {
-  panic::PanicInfo info(&args, &loc);
-  zorv_begin_unwind(&info);
-}
 
 void panic_bounds_check(usize index, usize len, const panic::Location& loc) {
   panic_at(loc, "index out of bounds: the len is {} but the index is {}", len, index);

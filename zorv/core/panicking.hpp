@@ -25,7 +25,7 @@ namespace panicking {
 // Panics with the text `msg` as the message. Defined beside the handler
 // (zorv/std/panicking.cpp), so that it raises the panic from its own frame.
 [[noreturn]] ZORV_API void panic(Str msg, const panic::Location& loc);
-// Panics with a formatted message.
+// Panics with a formatted message. Defined beside the handler too.
 [[noreturn]] ZORV_API void panic_fmt(const fmt::Arguments& args, const panic::Location& loc);
 // "index out of bounds: the len is {len} but the index is {index}".
 [[noreturn]] ZORV_API void panic_bounds_check(usize index, usize len, const panic::Location& loc);

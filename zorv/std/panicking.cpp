@@ -325,6 +325,9 @@ namespace {
 // the record they build and the raise then share one frame, which the unwinder
 // walks twice for every panic.
 void panic(Str msg, const panic::Location& loc) { begin_unwind_literal(msg, loc); }
+void panic_fmt(const fmt::Arguments& args, const panic::Location& loc) {
+  begin_unwind(panic::PanicInfo(&args, &loc));
+}
 
 namespace internal {
 
