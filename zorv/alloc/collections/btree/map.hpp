@@ -98,24 +98,16 @@ namespace internal {
 // The end of a range-for over one of the iterators below.
 struct End {};
 
-// Bit i set where slot i of the 4 slots of 8 bytes (8 slots of 4 bytes) at `slots`
-// is less than `key` in every lane, compared as signed integers; with `flip`, the
-// slots are xor-ed with it first.
-[[gnu::target("avx2"), gnu::always_inline]] inline unsigned lanes_less64(const void* slots, __m256i key) {
-  const __m256i v = _mm256_loadu_si256(static_cast<const __m256i*>(slots));
-  return unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(key, v))));
-}
+// Bit i set where slot i of the 4 slots of 8 bytes (8 slots of 4 bytes) at `slots`,
+// xor-ed with `flip` (zero by default, which the compiler drops), is less than `key`,
+// compared as signed integers.
 [[gnu::target("avx2"), gnu::always_inline]] inline unsigned lanes_less64(const void* slots, __m256i key,
-                                                                         __m256i flip) {
+                                                                         __m256i flip = _mm256_setzero_si256()) {
   const __m256i v = _mm256_xor_si256(_mm256_loadu_si256(static_cast<const __m256i*>(slots)), flip);
   return unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(key, v))));
 }
-[[gnu::target("avx2"), gnu::always_inline]] inline unsigned lanes_less32(const void* slots, __m256i key) {
-  const __m256i v = _mm256_loadu_si256(static_cast<const __m256i*>(slots));
-  return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(key, v))));
-}
 [[gnu::target("avx2"), gnu::always_inline]] inline unsigned lanes_less32(const void* slots, __m256i key,
-                                                                         __m256i flip) {
+                                                                         __m256i flip = _mm256_setzero_si256()) {
   const __m256i v = _mm256_xor_si256(_mm256_loadu_si256(static_cast<const __m256i*>(slots)), flip);
   return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(key, v))));
 }
